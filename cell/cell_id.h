@@ -1,0 +1,20 @@
+#pragma once
+
+#include <compare>
+#include <cstdint>
+
+namespace Cell {
+
+// Names one cell of the platform.
+class CellId {
+ public:
+  constexpr CellId(std::uint16_t value = 0) : value_(value) {}
+
+  constexpr std::uint16_t value() const { return value_; }
+  constexpr auto operator<=>(CellId const&) const = default;
+
+ private:
+  std::uint16_t value_;
+};
+
+}  // namespace Cell

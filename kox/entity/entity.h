@@ -1,0 +1,158 @@
+#pragma once
+
+#include <cstdint>
+#include <typeinfo>
+
+#include "kox/collections/list_raw.h"
+#include "kox/collections/snapshot_iterator.h"
+#include "kox/core/exception.h"
+#include "kox/core/ptr.h"
+#include "kox/core/reactor.h"
+#include "kox/core/string.h"
+
+namespace Kox {
+
+// A counted object with a name, a place in a tree, and reactors that are told of its changes.
+//
+// A parent holds its members; a member does not hold its parent. An entity is used by one thread
+// at a time, and its reactors run in that thread, inside the call that changed it.
+class Entity : public PtrInterface {
+ public:
+  class NotifieeConst;
+  class KoxNboAttrLogSa;
+  using ReactorList = ListRaw<NotifieeConst>;
+
+  void isNondestructingIs(bool nondestructing) override;
+  // Tells the reactors `onZeroReferences()`, whatever the argument.
+  void zeroReferencesIs(bool) override;
+  ~Entity() override;
+
+  virtual Name name() const { return name_; }
+  virtual Ptr<Entity> parent() const { return parent_; }
+  virtual Ptr<Entity> parent() { return parent_; }
+  // For the collection that owns the entity.
+  virtual void parentIs(Ptr<Entity> const& parent);
+  // The parent's attribute that holds this entity. It keeps its value when the entity is removed.
+  virtual AttributeId parentAttrId() const { return parentAttrId_; }
+  virtual void parentAttrIdIs(AttributeId id) { parentAttrId_ = id; }
+  // The way from the top of the tree, for people to read: "lab/test/ping/run/7".
+  virtual String8 fullName() const;
+  // The name of an attribute; "attribute N" for a number that names none.
+  virtual String8 attributeString(AttributeId) const;
+  // Called after every change of the parent.
+  virtual void handleParent(Ptr<Entity> const&) {}
+  virtual bool koxHasAttrLogInterface() const { return false; }
+
+  // The key under which the parent holds this entity, as text.
+  virtual String8 fwkKeyText() const { return name_; }
+
+  // In calling order: those of stream adapters, the newest first, then the rest, the oldest first.
+  ReactorList const& reactors() const { return reactors_; }
+
+  // Tells the reactors of a change that has been made. `call` is applied to each one that
+  // implements the interface `Reactor`, on a snapshot of the list. When it throws, that reactor is
+  // told `onNotificationException(id)` and the pass goes on.
+  template <class Reactor, class Call>
+  void koxNotify(AttributeId id, Call const& call) const {
+    if (!reactors_.empty()) dispatch<Reactor>(id, call);
+  }
+
+ protected:
+  explicit Entity(Name name) : name_(std::move(name)) {}
+
+  Name const& storedName() const { return name_; }
+
+  // For a destructor that notifies: makes it safe for reactors to count the entity.
+  void beginTeardown() noexcept { wordBitsIs(dyingBit, true); }
+  // For a destructor that has sent its last notification: leaves every reactor without a notifier
+  // before the fields go.
+  void detachReactors() noexcept {
+    if (!reactors_.empty() || weakReactors_) forgetReactors();
+  }
+
+ private:
+  PtrInterface::NotifieeConst** weakReactors() const final { return &weakReactors_; }
+
+  template <class Reactor, class Call>
+  void dispatch(AttributeId, Call const&) const;
+  void reportException(NotifieeConst&, AttributeId) const;
+  void forgetReactors() noexcept;
+
+  AttributeId parentAttrId_ = 0;
+  Name name_;
+  Entity* parent_ = nullptr;
+  mutable ReactorList reactors_;
+  mutable PtrInterface::NotifieeConst* weakReactors_ = nullptr;
+};
+
+// The callbacks that every entity has. A reactor interface derives from it through ReactorOf.
+class Entity::NotifieeConst : public PtrInterface::NotifieeConst {
+ public:
+  // Which of the interfaces that extend a base type's a reactor implements. They share one list,
+  // and comparing this number is far cheaper than a dynamic_cast per reactor and change.
+  using Extension = std::uint8_t;
+  static constexpr Extension extension = 0;
+
+  ~NotifieeConst() override;
+
+  virtual void onParent() {}
+  virtual void onVersion() {}
+  virtual void onIsNondestructing() {}
+
+ protected:
+  explicit NotifieeConst(Extension implemented = extension) : extension_(implemented) {}
+
+  // `notifierIs` and `isRegisteredNotifieeIs` for a reactor that stands in its notifier's list.
+  void watch(Entity const* entity);
+  void enlist(bool registered) const;
+
+ private:
+  friend class Entity;
+  friend ReactorList;
+
+  void link();
+  void unlink() noexcept;
+  bool belongsToStreamAdapter() const;
+
+  Extension const extension_;
+  bool linked_ = false;
+  NotifieeConst* lrNext_ = nullptr;
+};
+
+// A reactor of entities of class E. It is called while it is registered and has a notifier.
+template <class E>
+class ReactorOf : public Entity::NotifieeConst {
+ public:
+  void isRegisteredNotifieeIs(bool registered) const override { enlist(registered); }
+  Name name() const override { return rawNotifier() ? notifier()->name() : Name(); }
+  // Anything that is not an E counts as null.
+  void notifierIs(Ptr<PtrInterface const> const& object) override {
+    watch(dynamic_cast<E const*>(object.ptr()));
+  }
+  Ptr<E> notifier() const { return const_cast<E*>(static_cast<E const*>(rawNotifier())); }
+
+ protected:
+  explicit ReactorOf(Extension implemented = extension) : NotifieeConst(implemented) {}
+};
+
+template <class Reactor, class Call>
+void Entity::dispatch(AttributeId id, Call const& call) const {
+  Ptr<Entity const> const self(this);  // A reactor may drop the last other reference.
+  for (SnapshotIterator snapshot(reactors_); snapshot; snapshot.advance()) {
+    NotifieeConst& reactor = *snapshot.ptr();
+    if constexpr (Reactor::extension != NotifieeConst::extension) {
+      if (reactor.extension_ != Reactor::extension) continue;
+    }
+    try {
+      Expect const guard(Exception::noId);
+      call(static_cast<Reactor&>(reactor));
+    } catch (...) {
+      reportException(reactor, id);
+    }
+  }
+}
+
+// The text form of a reference to an object of that static type.
+String8 valueToStrepOfRawPtr(PtrInterface const* object, std::type_info const& type);
+
+}  // namespace Kox
