@@ -1,0 +1,161 @@
+// The kinds of row in an attribute table, and the ways to read a table.
+#pragma once
+
+#include <cstdint>
+#include <tuple>
+#include <type_traits>
+
+#include "kox/entity/entity.h"
+
+namespace Zorva {
+
+enum class Kind {
+  plain,      // A number, flag or enumeration with a setter.
+  text,       // A text with a setter; it travels in chunks.
+  reference,  // A counted reference to an entity, with a setter.
+  constant,   // Can only be read, and has no storage.
+  argument,   // Given to the constructor, and only read afterwards.
+  command,    // Can only be set, and has no storage.
+  owned,      // A collection of member entities.
+  entries,    // A collection of texts, or of references to entities.
+};
+
+template <class T>
+inline constexpr bool isPtr = false;
+template <class T>
+inline constexpr bool isPtr<Kox::Ptr<T>> = true;
+
+// Takes a pointer to a member function apart.
+template <class Pointer>
+struct Signature;
+template <class C, class R, class... A>
+struct Signature<R (C::*)(A...)> {
+  using Class = C;
+  using Result = R;
+  using Arguments = std::tuple<std::remove_cvref_t<A>...>;
+};
+template <class C, class R, class... A>
+struct Signature<R (C::*)(A...) const> : Signature<R (C::*)(A...)> {};
+template <class C, class R, class... A>
+struct Signature<R (C::*)(A...) const noexcept> : Signature<R (C::*)(A...)> {};
+
+// What every row has. Only the name is a value; the rest is in the row's type.
+template <Kind K, Kox::AttributeId Id>
+struct Attribute {
+  static constexpr Kind kind = K;
+  static constexpr Kox::AttributeId id = Id;
+  static constexpr bool isSettable = K == Kind::plain || K == Kind::text || K == Kind::reference;
+  static constexpr bool isCollection = K == Kind::owned || K == Kind::entries;
+  // Whether it can change, and so has a callback and travels on an attribute log.
+  static constexpr bool changes = isSettable || isCollection;
+
+  constexpr explicit Attribute(char const* text) : name(text) {}
+
+  char const* name;
+};
+
+template <Kind K, Kox::AttributeId Id, auto Get>
+struct Readable : Attribute<K, Id> {
+  using Attribute<K, Id>::Attribute;
+  using Value = typename Signature<decltype(Get)>::Result;
+  static constexpr auto get = Get;
+};
+
+template <Kind K, Kox::AttributeId Id, auto Get, auto Set, auto Callback>
+struct Settable : Readable<K, Id, Get> {
+  using Readable<K, Id, Get>::Readable;
+  using Reactor = typename Signature<decltype(Callback)>::Class;
+  static constexpr auto set = Set;
+  static constexpr auto callback = Callback;
+};
+
+template <Kox::AttributeId Id, auto Get, auto Set, auto Callback>
+using Plain = Settable<Kind::plain, Id, Get, Set, Callback>;
+template <Kox::AttributeId Id, auto Get, auto Set, auto Callback>
+using Text = Settable<Kind::text, Id, Get, Set, Callback>;
+template <Kox::AttributeId Id, auto Get, auto Set, auto Callback>
+using Reference = Settable<Kind::reference, Id, Get, Set, Callback>;
+template <Kox::AttributeId Id, auto Get>
+using Constant = Readable<Kind::constant, Id, Get>;
+template <Kox::AttributeId Id, auto Get>
+using Argument = Readable<Kind::argument, Id, Get>;
+
+template <Kox::AttributeId Id, auto Set>
+struct Command : Attribute<Kind::command, Id> {
+  using Attribute<Kind::command, Id>::Attribute;
+  using Value = std::tuple_element_t<0, typename Signature<decltype(Set)>::Arguments>;
+  static constexpr auto set = Set;
+};
+
+// What a collection's lookup and removal answer: a text, or a reference to an entity.
+template <class Map>
+using ValueIn = std::conditional_t<std::is_same_v<typename Map::Value, Kox::String8>, Kox::String8,
+                                   Kox::Ptr<typename Map::Value>>;
+
+// `Del` and `Callback` are typed so that they pick the keyed one of their overloads.
+template <Kind K, class T, class M, Kox::AttributeId Id, M const& (T::*GetMap)() const, auto Get,
+          auto Set, ValueIn<M> (T::*Del)(typename M::Key),
+          void (T::NotifieeConst::*Callback)(typename M::Key), auto LastKey, auto PendingCount>
+struct Collection : Attribute<K, Id> {
+  using Attribute<K, Id>::Attribute;
+  using Map = M;
+  using Key = typename M::Key;
+  using Member = typename M::Member;  // The entity or the record that the map links.
+  using Value = ValueIn<M>;
+  using Reactor = typename T::NotifieeConst;
+  // What `set` takes: the key, and then a new member's other arguments or an entry's value.
+  using Arguments = typename Signature<decltype(Set)>::Arguments;
+
+  static constexpr auto map = GetMap;
+  static constexpr auto get = Get;
+  static constexpr auto set = Set;
+  static constexpr auto del = Del;
+  static constexpr auto callback = Callback;
+  static constexpr auto lastKey = LastKey;
+  static constexpr auto pendingCount = PendingCount;
+};
+
+// An entity type's base and name.
+template <class T>
+struct TypeInfo;
+
+// Whether T derives from another type of the model, and not straight from Kox::Entity.
+template <class T>
+inline constexpr bool isDerived = !std::is_same_v<typename TypeInfo<T>::Base, Kox::Entity>;
+
+// The attributes that T adds to its base, in ascending number.
+template <class T>
+inline constexpr auto attributesOf = nullptr;
+
+// Calls `visit(row)` for each of T's own rows.
+template <class T, class Visit>
+constexpr void forEachAttribute(Visit&& visit) {
+  std::apply([&](auto... rows) { (visit(rows), ...); }, attributesOf<T>);
+}
+
+// Calls `visit(row)` for each of T's own rows until it answers true. Answers whether it did.
+template <class T, class Visit>
+constexpr bool anyAttribute(Visit&& visit) {
+  return std::apply([&](auto... rows) { return (visit(rows) || ...); }, attributesOf<T>);
+}
+
+// Calls `visit(row)` for T's own row with that number. Answers whether there is one.
+template <class T, class Visit>
+constexpr bool withAttribute(Kox::AttributeId id, Visit&& visit) {
+  return anyAttribute<T>([&](auto row) { return row.id == id && (visit(row), true); });
+}
+
+template <class T>
+constexpr std::size_t positionOf(Kox::AttributeId id) {
+  std::size_t position = 0;
+  forEachAttribute<T>([&](auto row) { position += row.id < id ? 1 : 0; });
+  return position;
+}
+
+// T's own row with that number, and its type.
+template <class T, Kox::AttributeId Id>
+inline constexpr auto rowOf = std::get<positionOf<T>(Id)>(attributesOf<T>);
+template <class T, Kox::AttributeId Id>
+using RowOf = std::remove_const_t<decltype(rowOf<T, Id>)>;
+
+}  // namespace Zorva

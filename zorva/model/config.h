@@ -1,0 +1,39 @@
+#pragma once
+
+#include "kox/entity/entity.h"
+
+namespace Zorva {
+
+// The configuration of a catalogue.
+class Config : public Kox::Entity {
+ public:
+  class NotifieeConst;
+  class Notifiee;
+
+  struct Attr {
+    static constexpr Kox::AttributeId modTime = 258;
+  };
+
+  explicit Config(Kox::Name name);
+
+  Kox::String8 attributeString(Kox::AttributeId) const override;
+  bool koxHasAttrLogInterface() const override { return true; }
+
+  double modTime() const { return modTime_; }
+  void modTimeIs(double const&);
+
+ private:
+  double modTime_ = 0.0;
+};
+
+class Config::NotifieeConst : public Kox::ReactorOf<Config> {
+ public:
+  virtual void onModTime() {}
+};
+
+class Config::Notifiee : public Config::NotifieeConst {};
+
+// A new Config, held by the result alone.
+Kox::Ptr<Config> configFactory(Kox::Name name);
+
+}  // namespace Zorva

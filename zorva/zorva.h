@@ -1,0 +1,12 @@
+// All of Zorva, and the Kox it stands on.
+#pragma once
+
+#include "kox/kox.h"
+#include "zorva/model/arg_index.h"
+#include "zorva/model/config.h"
+#include "zorva/model/dir.h"
+#include "zorva/model/enumerations.h"
+#include "zorva/model/script.h"
+#include "zorva/model/suite.h"
+#include "zorva/model/test.h"
+#include "zorva/model/test_run.h"
