@@ -31,13 +31,12 @@ void change(T& entity, Field& field, Value&& value, Key const&... key) {
   }
 }
 
-template <class T>
+template <class T, class Base = typename TypeInfo<T>::Base>
 Kox::String8 attributeName(T const& entity, Kox::AttributeId id) {
   char const* name = nullptr;
   withAttribute<T>(id, [&](auto row) {
     if (row.kind != Kind::command) name = row.name;
   });
-  using Base = typename TypeInfo<T>::Base;
   return name ? Kox::String8(name) : entity.Base::attributeString(id);
 }
 

@@ -1,0 +1,24 @@
+# The front door. Each target first installs the Debian packages that it needs and the machine lacks.
+JOBS ?= $(shell nproc)
+PRESET ?= dev
+BUILD_PACKAGES = g++ cmake ninja-build
+
+.PHONY: test release clean
+
+# Builds and runs the tests. PRESET=sanitize and PRESET=32-bit are the other two ways to run them.
+PACKAGES_sanitize = clang libclang-rt-dev llvm
+PACKAGES_32-bit = g++-multilib googletest qemu-user
+test:
+	tools/install-missing $(BUILD_PACKAGES) libgmock-dev $(PACKAGES_$(PRESET))
+	cmake --preset $(PRESET)
+	cmake --build --preset $(PRESET) -j $(JOBS)
+	ctest --preset $(PRESET) -j $(JOBS)
+
+# Builds the optimised libraries, ready for `cmake --install build/release`.
+release:
+	tools/install-missing $(BUILD_PACKAGES)
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+
+clean:
+	rm -rf build
