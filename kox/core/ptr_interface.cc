@@ -24,6 +24,13 @@ bool postpone(Destructions const& running, PtrInterface const* object) noexcept 
   }
 }
 
+PtrInterface const* takeWaiting(Destructions const& running) noexcept {
+  if (!running.waiting || running.waiting->empty()) return nullptr;
+  PtrInterface const* const object = running.waiting->back();
+  running.waiting->pop_back();
+  return object;
+}
+
 }  // namespace
 
 bool VFPtrInterface::enableThreadSafePointers = false;
@@ -52,17 +59,20 @@ void PtrInterface::handleZeroRef() const noexcept {
   std::vector<PtrInterface const*> waiting;
   running = {1, &waiting};
   destroy();
-  while (!waiting.empty()) {
-    PtrInterface const* const next = waiting.back();
-    waiting.pop_back();
-    next->destroy();
-  }
+  while (PtrInterface const* const next = takeWaiting(running)) next->destroy();
   running = {};
+}
+
+bool PtrInterface::endWaitingHolder() const noexcept {
+  PtrInterface const* const next = references() == 0 ? nullptr : takeWaiting(destructions);
+  if (next) next->destroy();
+  return next != nullptr;
 }
 
 void PtrInterface::destroy() const noexcept {
   try {
-    const_cast<PtrInterface*>(this)->zeroReferencesIs(true);
+    // It may have been taken back while it waited on the work list.
+    if (references() == 0) const_cast<PtrInterface*>(this)->zeroReferencesIs(true);
   } catch (...) {
     // A release has no way to report a failure, and the object must end all the same.
   }

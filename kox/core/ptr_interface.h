@@ -94,7 +94,7 @@ class PtrInterface : public VFPtrInterface {
   bool isNondestructing() const noexcept {
     return (countWord() & topByteMask) == nondestructingBits;
   }
-  // True from the loss of the last reference on. Counts may still be taken and dropped.
+  // True from the loss of the last reference on. Counts may still be taken, but not kept.
   bool isDying() const noexcept { return countWord() & dyingBit; }
   bool koxMarkedForDeletion() const noexcept { return countWord() & markedForDeletionBit; }
   void koxMarkedForDeletionIs(bool marked) const noexcept {
@@ -105,6 +105,10 @@ class PtrInterface : public VFPtrInterface {
   // the outermost release empties before it returns. An object that gains a lasting reference
   // during `zeroReferencesIs` lives on.
   void handleZeroRef() const noexcept;
+  // For a destructor that has let others count this object. One of them may have been released and
+  // be waiting on the work list, with its count. While counts remain, each call ends one waiting
+  // object and answers true.
+  bool endWaitingHolder() const noexcept;
 
  protected:
   PtrInterface() = default;

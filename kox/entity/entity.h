@@ -120,6 +120,7 @@ class Entity::NotifieeConst : public PtrInterface::NotifieeConst {
 };
 
 // A reactor of entities of class E. It is called while it is registered and has a notifier.
+// Only E::NotifieeConst derives from it directly: an E takes each of its reactors to be one.
 template <class E>
 class ReactorOf : public Entity::NotifieeConst {
  public:

@@ -160,8 +160,8 @@ void removeLastMembers(T& owner, Maps&... maps) noexcept {
   } catch (...) {
     // No memory for a snapshot. The remaining members leave unannounced.
   }
-  // Members that reactors added meanwhile must not be left pointing at the owner.
-  while (!(maps.empty() && ...)) {
+  // Nothing that reactors made meanwhile, member or not, may be left pointing at the owner.
+  while (!(maps.empty() && ...) || owner.endWaitingHolder()) {
     ((maps.empty() || Operations::unlink(maps, maps.first()->fwkKey())), ...);
   }
 }
