@@ -2,6 +2,9 @@
 #pragma once
 
 #include "kox/kox.h"
+#include "zorva/introspection/entity_interfaces.h"
+#include "zorva/introspection/value_interfaces.h"
+#include "zorva/introspection/walk_interfaces.h"
 #include "zorva/model/arg_index.h"
 #include "zorva/model/config.h"
 #include "zorva/model/dir.h"
@@ -10,3 +13,4 @@
 #include "zorva/model/suite.h"
 #include "zorva/model/test.h"
 #include "zorva/model/test_run.h"
+#include "zorva/model/walks.h"

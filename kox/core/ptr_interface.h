@@ -7,12 +7,15 @@
 
 namespace Kox {
 
+class KoxType;
+
 // The number of an attribute, the same in notifications, the registry and the attribute log.
 using AttributeId = std::int32_t;
 
 // The attributes that Kox itself gives to every entity.
 struct FrameworkAttr {
   static constexpr AttributeId fwkKey = 0;
+  static constexpr AttributeId name = 1;
   static constexpr AttributeId zeroReferences = 5;
   static constexpr AttributeId isNondestructing = 6;
   static constexpr AttributeId koxHasAttrLogInterface = 154;
@@ -77,6 +80,9 @@ class PtrInterface : public VFPtrInterface {
   virtual void isNondestructingIs(bool nondestructing);
   // Called once the last reference has gone, while the object is still whole.
   virtual void zeroReferencesIs(bool) {}
+  // The type object of the object's class, or of the nearest base that has one. Never null.
+  virtual KoxType* fwkType() const { return _fwkType(); }
+  static KoxType* _fwkType();
   virtual ~PtrInterface() = default;
 
   // Drops one count, whatever the argument, and answers what is left. At zero the object ends.

@@ -45,7 +45,8 @@ void Reactor::hold() {
 
 Ptr<PtrInterface const> Reactor::letGo() noexcept {
   if (!weak_) return Ptr<PtrInterface const>::adopt(notifier_);
-  if (std::exchange(chained_, false)) {
+  if (chained_) {
+    chained_ = false;
     NotifieeConst** link = notifier_->weakReactors();
     while (*link != this) link = &(*link)->nextWeak_;
     *link = nextWeak_;

@@ -7,6 +7,7 @@
 
 namespace Kox {
 
+class ActivityConfig;
 class Entity;
 
 // The base of every reactor: a counted object that watches one other, its notifier.
@@ -28,6 +29,8 @@ class PtrInterface::NotifieeConst : public PtrInterface {
   virtual void isRegisteredNotifieeIs(bool registered) const { registered_ = registered; }
   virtual Name name() const { return {}; }
   virtual void notifierIs(Ptr<PtrInterface const> const& notifier);
+  // Delivers what was deferred. The activity calls it; a reactor that defers nothing forgets it.
+  virtual void handleNotification(ActivityConfig*) { pendingAttributeId = 0; }
   // This reactor's callback for that attribute threw. The exception is still being handled, so
   // std::current_exception() has it. What is thrown from here leaves the setter.
   virtual void onNotificationException(AttributeId) {}
@@ -56,9 +59,18 @@ class PtrInterface::NotifieeConst : public PtrInterface {
   Kox_BitSet flags_ = Flag::outputAllowed;
   PtrInterface const* notifier_ = nullptr;
   NotifieeConst* nextWeak_ = nullptr;
-  bool weak_ = false;
-  bool chained_ = false;  // In the notifier's chain of weak reactors.
-  mutable bool registered_ = false;
+
+ public:
+  // The attribute whose notification was deferred: 0 for none, or one of these two for all.
+  // `everything` also reports the collections that have not changed.
+  static constexpr AttributeId allAttributes = -1, everything = -2;
+  AttributeId pendingAttributeId = 0;
+
+ private:
+  // Bits, and last, so that a derived reactor's small fields share the word.
+  bool weak_ : 1 = false;
+  bool chained_ : 1 = false;  // In the notifier's chain of weak reactors.
+  mutable bool registered_ : 1 = false;
 };
 
 class PtrInterface::Notifiee : public PtrInterface::NotifieeConst {};

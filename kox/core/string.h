@@ -121,6 +121,8 @@ class Name : public String8 {
   using String8::String8;
   Name() noexcept = default;
   Name(String8 text) noexcept : String8(std::move(text)) {}
+
+  static KoxType* _fwkType();
 };
 
 }  // namespace Kox

@@ -45,6 +45,8 @@ String8 Entity::attributeString(AttributeId id) const {
   switch (id) {
     case FrameworkAttr::fwkKey:
       return "fwkKey";
+    case FrameworkAttr::name:
+      return "name";
     case FrameworkAttr::zeroReferences:
       return "zeroReferences";
     case FrameworkAttr::isNondestructing:
@@ -104,11 +106,6 @@ void Entity::NotifieeConst::unlink() noexcept {
   if (std::exchange(linked_, false)) {
     static_cast<Entity const*>(rawNotifier())->reactors_.remove(*this);
   }
-}
-
-String8 valueToStrepOfRawPtr(PtrInterface const* object, std::type_info const&) {
-  auto const* const entity = dynamic_cast<Entity const*>(object);
-  return entity ? valueToStrep(entity->fullName()) : String8("null");
 }
 
 }  // namespace Kox

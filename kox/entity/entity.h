@@ -12,6 +12,8 @@
 
 namespace Kox {
 
+class KoxAttr;
+
 // A counted object with a name, a place in a tree, and reactors that are told of its changes.
 //
 // A parent holds its members; a member does not hold its parent. An entity is used by one thread
@@ -25,6 +27,8 @@ class Entity : public PtrInterface {
   void isNondestructingIs(bool nondestructing) override;
   // Tells the reactors `onZeroReferences()`, whatever the argument.
   void zeroReferencesIs(bool) override;
+  KoxType* fwkType() const override { return _fwkType(); }
+  static KoxType* _fwkType();
   ~Entity() override;
 
   virtual Name name() const { return name_; }
@@ -35,6 +39,12 @@ class Entity : public PtrInterface {
   // The parent's attribute that holds this entity. It keeps its value when the entity is removed.
   virtual AttributeId parentAttrId() const { return parentAttrId_; }
   virtual void parentAttrIdIs(AttributeId id) { parentAttrId_ = id; }
+  // That attribute's descriptor; null without a parent, or when its type is not registered.
+  virtual Ptr<KoxAttr const> parentAttr() const;
+  // The way from the root Dir, for programs to read back: "/lab/test/ping/run/7". In a key, "/" is
+  // "%2f" and "%" is "%25"; an empty key is "%". The path of an entity that is not under the root
+  // starts with the top of its tree instead of a slash, and names nothing.
+  virtual String8 uriPath() const;
   // The way from the top of the tree, for people to read: "lab/test/ping/run/7".
   virtual String8 fullName() const;
   // The name of an attribute; "attribute N" for a number that names none.
@@ -153,7 +163,8 @@ void Entity::dispatch(AttributeId id, Call const& call) const {
   }
 }
 
-// The text form of a reference to an object of that static type.
+// The text form of a reference: `null`, or an entity's `uriPath()` in quotes. Any other object has
+// no path, and shows as its type's name in angle brackets.
 String8 valueToStrepOfRawPtr(PtrInterface const* object, std::type_info const& type);
 
 }  // namespace Kox

@@ -11,6 +11,9 @@ namespace Zorva {
 // The position of an argument text, from 0 to `max`. Anything else raises Kox::RangeException.
 class ArgIndex {
  public:
+  class _Type;
+  class GenericIf_;
+
   struct Attr {
     static constexpr Kox::AttributeId value = 2, max = 3, hash = 4;
   };
@@ -21,6 +24,9 @@ class ArgIndex {
   ArgIndex(unsigned value) : value_(checked(value)) {}
   // Reads a decimal number from before `end` and moves `position` past it.
   ArgIndex(Kox::String8::IteratorConst& position, Kox::String8::IteratorConst const& end);
+
+  static Kox::KoxType* _fwkType();
+  Kox::KoxType* fwkType() const { return _fwkType(); }
 
   constexpr unsigned value() const { return value_; }
   constexpr unsigned hash() const { return value_; }

@@ -9,6 +9,8 @@ class Config : public Kox::Entity {
  public:
   class NotifieeConst;
   class Notifiee;
+  class _Type;
+  class GenericIf_;
 
   struct Attr {
     static constexpr Kox::AttributeId modTime = 258;
@@ -16,6 +18,8 @@ class Config : public Kox::Entity {
 
   explicit Config(Kox::Name name);
 
+  static Kox::KoxType* _fwkType();
+  Kox::KoxType* fwkType() const override { return _fwkType(); }
   Kox::String8 attributeString(Kox::AttributeId) const override;
   bool koxHasAttrLogInterface() const override { return true; }
 

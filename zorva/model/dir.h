@@ -31,6 +31,8 @@ class Dir : public Kox::Entity {
  public:
   class NotifieeConst;
   class Notifiee;
+  class _Type;
+  class GenericIf_;
 
   struct Attr {
     static constexpr Kox::AttributeId subdir = 258, context = 259, cellId = 260,
@@ -44,6 +46,8 @@ class Dir : public Kox::Entity {
   explicit Dir(Kox::Name name);
   ~Dir() override;
 
+  static Kox::KoxType* _fwkType();
+  Kox::KoxType* fwkType() const override { return _fwkType(); }
   Kox::String8 attributeString(Kox::AttributeId) const override;
   bool koxHasAttrLogInterface() const override { return true; }
 

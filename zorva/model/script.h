@@ -19,6 +19,8 @@ class Script : public Test {
   class Run;
   class NotifieeConst;
   class Notifiee;
+  class _Type;
+  class GenericIf_;
 
   struct Attr : Test::Attr {
     static constexpr Kox::AttributeId argv = 386, run = 387;
@@ -33,6 +35,8 @@ class Script : public Test {
   explicit Script(Kox::Name name);
   ~Script() override;
 
+  static Kox::KoxType* _fwkType();
+  Kox::KoxType* fwkType() const override { return _fwkType(); }
   Kox::String8 attributeString(Kox::AttributeId) const override;
 
   ArgvMap const& argvMap() const { return argv_; }
@@ -95,6 +99,8 @@ class Script::Run : public Test::Run {
  public:
   class NotifieeConst;
   class Notifiee;
+  class _Type;
+  class GenericIf_;
 
   struct Attr : Test::Run::Attr {
     static constexpr Kox::AttributeId exitCode = 386, argv = 387;
@@ -108,6 +114,8 @@ class Script::Run : public Test::Run {
   Run(unsigned id, Kox::Ptr<Test> const& test);
   ~Run() override;
 
+  static Kox::KoxType* _fwkType();
+  Kox::KoxType* fwkType() const override { return _fwkType(); }
   Kox::String8 attributeString(Kox::AttributeId) const override;
 
   int exitCode() const { return exitCode_; }

@@ -16,6 +16,8 @@ class Suite : public Test {
   class Run;
   class NotifieeConst;
   class Notifiee;
+  class _Type;
+  class GenericIf_;
 
   struct Attr : Test::Attr {
     static constexpr Kox::AttributeId node = 386, run = 387, lastTest = 388, execution = 389;
@@ -25,6 +27,8 @@ class Suite : public Test {
   // The type with that number or that exact word. Anything else raises Kox::RangeException.
   static ExecutionType ExecutionTypeInstance(unsigned number);
   static ExecutionType ExecutionTypeInstance(Kox::String8 word);
+  static Kox::KoxType* _fwkType_ExecutionType();
+  class ExecutionType_GenericIf_;
 
   using NodeMap = Kox::RbTreeMap<Node, unsigned, Node>;
   using RunMap = Kox::HashMap<Run, unsigned, Run>;
@@ -32,6 +36,8 @@ class Suite : public Test {
   explicit Suite(Kox::Name name);
   ~Suite() override;
 
+  static Kox::KoxType* _fwkType();
+  Kox::KoxType* fwkType() const override { return _fwkType(); }
   Kox::String8 attributeString(Kox::AttributeId) const override;
 
   // In ascending id.
@@ -105,6 +111,8 @@ class Suite::Node : public Kox::Entity, public Kox::RbTreeNode {
  public:
   class NotifieeConst;
   class Notifiee;
+  class _Type;
+  class GenericIf_;
 
   struct Attr {
     static constexpr Kox::AttributeId id = 258, test = 259, path = 260, enabled = 261;
@@ -113,6 +121,8 @@ class Suite::Node : public Kox::Entity, public Kox::RbTreeNode {
   Node(unsigned id, Kox::Ptr<Test> const& test);
   ~Node() override;
 
+  static Kox::KoxType* _fwkType();
+  Kox::KoxType* fwkType() const override { return _fwkType(); }
   Kox::String8 attributeString(Kox::AttributeId) const override;
   bool koxHasAttrLogInterface() const override { return true; }
   Kox::String8 fwkKeyText() const override;
@@ -149,6 +159,8 @@ class Suite::Run : public Test::Run {
  public:
   class NotifieeConst;
   class Notifiee;
+  class _Type;
+  class GenericIf_;
 
   struct Attr : Test::Run::Attr {
     static constexpr Kox::AttributeId run = 386;
@@ -162,6 +174,8 @@ class Suite::Run : public Test::Run {
   Run(unsigned id, Kox::Ptr<Test> const& test);
   ~Run() override;
 
+  static Kox::KoxType* _fwkType();
+  Kox::KoxType* fwkType() const override { return _fwkType(); }
   Kox::String8 attributeString(Kox::AttributeId) const override;
 
   RunMap const& runMap() const { return run_; }

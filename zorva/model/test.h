@@ -14,6 +14,8 @@ class Test : public Kox::Entity {
   class Run;
   class NotifieeConst;
   class Notifiee;
+  class _Type;
+  class GenericIf_;
 
   struct Attr {
     static constexpr Kox::AttributeId description = 258, showLog = 259, interactive = 260,
@@ -23,6 +25,8 @@ class Test : public Kox::Entity {
   explicit Test(Kox::Name name);
   ~Test() override;
 
+  static Kox::KoxType* _fwkType();
+  Kox::KoxType* fwkType() const override { return _fwkType(); }
   Kox::String8 attributeString(Kox::AttributeId) const override;
   bool koxHasAttrLogInterface() const override { return true; }
 

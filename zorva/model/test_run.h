@@ -12,6 +12,8 @@ class Test::Run : public Kox::Entity {
  public:
   class NotifieeConst;
   class Notifiee;
+  class _Type;
+  class GenericIf_;
 
   struct Attr {
     static constexpr Kox::AttributeId id = 258, test = 259, startTime = 260, finishTime = 261,
@@ -22,11 +24,15 @@ class Test::Run : public Kox::Entity {
   // The result with that number or that exact word. Anything else raises Kox::RangeException.
   static Result ResultInstance(unsigned number);
   static Result ResultInstance(Kox::String8 word);
+  static Kox::KoxType* _fwkType_Result();
+  class Result_GenericIf_;
 
   // The test may be null.
   Run(unsigned id, Kox::Ptr<Test> const& test);
   ~Run() override;
 
+  static Kox::KoxType* _fwkType();
+  Kox::KoxType* fwkType() const override { return _fwkType(); }
   Kox::String8 attributeString(Kox::AttributeId) const override;
   bool koxHasAttrLogInterface() const override { return true; }
   Kox::String8 fwkKeyText() const override;

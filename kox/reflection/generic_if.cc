@@ -1,0 +1,134 @@
+#include "kox/reflection/generic_if.h"
+
+#include <limits>
+
+#include "kox/core/scope_guard.h"
+#include "kox/core/strep.h"
+#include "kox/reflection/attribute_request.h"
+#include "kox/reflection/kox_type.h"
+
+namespace Kox {
+
+using Iterator = GenericIf::AttributeIteratorConst;
+
+AttributeId GenericIf::attributeNamed(std::string_view name) const {
+  KoxAttr const* const attribute = type()->type_Attr()->find(name);
+  if (!attribute) refuseAttribute(valueToStrep(name));
+  return attribute->attributeId();
+}
+
+String8 GenericIf::attributeString(AttributeId id) const {
+  KoxAttr const* const attribute = type()->type_Attr()->find(id);
+  if (!attribute) refuseAttribute(format("%d", id));
+  return attribute->name();
+}
+
+Ptr<GenericIf> GenericIf::attributeOp(AttributeOp const& op, Ptr<GenericIf const> const&,
+                                      Ptr<GenericIf> const&) {
+  AttributeRequest::checkConst(*this, op);
+  refuseAttribute(format("%d", op.attributeId()));
+}
+
+void GenericIf::refuseAttribute(String8 const& attribute) const {
+  throwUnknownAttrException(attribute + " of " + type()->name());
+}
+
+Iterator GenericIf::attributeIteratorConst(AttributeId id) const {
+  throwOpNotSupportedException(attributeString(id), AttributeOp::opGet, true);
+}
+
+Iterator GenericIf::attributeIteratorKeyConst(AttributeId id, Ptr<GenericIf const> const&) const {
+  return GenericIf::attributeIteratorConst(id);
+}
+
+Ptr<GenericIf> GenericIf::attributeIterator_iterObj(Iterator const& it) {
+  return attributeIterator_nonNull(it) ? it.cursor_->member(isConst_) : nullptr;
+}
+Ptr<GenericIf const> GenericIf::attributeIterator_iterObj(Iterator const& it) const {
+  return const_cast<GenericIf*>(this)->attributeIterator_iterObj(it);
+}
+void GenericIf::attributeIterator_iterInc(Iterator const& it) const {
+  if (attributeIterator_nonNull(it)) it.cursor_->advance();
+}
+Ptr<GenericIf const> GenericIf::attributeIterator_iterKey(Iterator const& it) const {
+  return attributeIterator_nonNull(it) ? it.cursor_->key() : nullptr;
+}
+std::unique_ptr<GenericIf::Cursor> GenericIf::attributeIterator_iterClone(
+    Iterator const& it) const {
+  return it.cursor_ ? it.cursor_->clone() : nullptr;
+}
+bool GenericIf::attributeIterator_nonNull(Iterator const& it) const {
+  return it.cursor_ && it.cursor_->onMember();
+}
+void GenericIf::attributeIterator_iterDel(Iterator const& it) const { it.cursor_.reset(); }
+
+void GenericIf::activityIs(Ptr<ActivityConfig> const& activity) {
+  actsm_ = activity ? std::make_unique<ActivitySm>(activity, *this) : nullptr;
+  if (pendingAttributeId == 0) return;
+  actsm_ ? actsm_->schedule() : handleNotification(nullptr);
+}
+
+void GenericIf::onAttribute(AttributeId id, Ptr<GenericIf const> const& key) {
+  if (Ptr<Client> const client = client_) client->onAttribute(*this, id, key);
+}
+
+void GenericIf::onNotificationException(AttributeId id) {
+  if (Ptr<Client> const client = client_) client->onNotificationException(*this, id);
+}
+
+bool GenericIf::koxOnAttribute(AttributeId id, std::uint8_t* pendingCount) {
+  if (delivering_) {
+    // A collection with a count has its turn later in this pass. To deliver this change now would
+    // overwrite the key that is waiting.
+    if (!pendingCount || *pendingCount == 0) return false;
+  } else if (actsm()) {
+    defer(id);
+  } else {
+    return false;
+  }
+  if (pendingCount && *pendingCount < std::numeric_limits<std::uint8_t>::max()) ++*pendingCount;
+  return true;
+}
+
+void GenericIf::defer(AttributeId id) {
+  if (pendingAttributeId == 0) {
+    pendingAttributeId = id;
+  } else if (pendingAttributeId != id && pendingAttributeId != everything) {
+    pendingAttributeId = allAttributes;
+  }
+  if (actsm_) actsm_->schedule();
+}
+
+void GenericIf::handleNotification(ActivityConfig* activity) {
+  Ptr<GenericIf> const self(this);
+  AttributeId const id = pendingAttributeId;
+  Notifiee::handleNotification(activity);
+  ScopeGuard const restore([this, was = std::exchange(delivering_, true)] { delivering_ = was; });
+  try {
+    if (id != 0) deliverPending(id);
+  } catch (...) {
+    if (id < 0) defer(id);  // The pass was cut short, so it is owed again.
+    throw;
+  }
+}
+
+void GenericIf::throwTypeException(String8 const& name) {
+  throw TypeException("missing or wrong type: " + name);
+}
+void GenericIf::throwConstException(String8 const& text) { throw ConstException(text); }
+void GenericIf::throwBadIndexAttrException(String8 const& attribute) {
+  throw BadIndexAttrException("no index allowed: " + attribute);
+}
+void GenericIf::throwOpNotSupportedException(String8 const& attribute, AttributeOp::OpId op,
+                                             bool iterating) {
+  String8 const operation = iterating ? "iteration" : format("operation 0x%x", unsigned{op});
+  throw OpNotSupportedException(operation + " not supported: " + attribute);
+}
+void GenericIf::throwUnknownArgException(String8 const& name) {
+  throw UnknownArgException("too many arguments: " + name);
+}
+void GenericIf::throwUnknownAttrException(String8 const& name) {
+  throw UnknownAttrException("unknown attribute: " + name);
+}
+
+}  // namespace Kox
