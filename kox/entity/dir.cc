@@ -5,7 +5,11 @@
 namespace Kox {
 
 Ptr<Dir> Dir::root() {
-  static Dir* const root = make<Dir>(Name()).release();
+  static Dir* const root = [] {
+    auto const dir = make<Dir>(Name());
+    dir->isNondestructingIs(true);
+    return dir.ptr();
+  }();
   return root;
 }
 

@@ -70,10 +70,10 @@ void EntityWalk::rootIs(Ptr<Entity> const& root) {
   Ptr<EntityWalk> const self(this);  // What is released here may hold the last other reference.
   Ptr<Entity> top = root;
   std::vector<Ptr<Entity>> matches;
-  for (Traversal traversal(top); Ptr<Entity> entity = traversal.next();) {
+  for (Traversal traversal(top); Ptr<Entity> const entity = traversal.next();) {
     unsigned verdict = noMatch;
     doFilter(entity, &verdict);
-    if (verdict == isMatch) matches.push_back(std::move(entity));
+    if (verdict == isMatch) matches.push_back(entity);
   }
   root_.swap(top);
   match_.deleteAll();

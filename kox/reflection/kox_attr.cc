@@ -1,5 +1,8 @@
 #include "kox/reflection/kox_attr.h"
 
+#include <algorithm>
+#include <functional>
+
 #include "kox/reflection/kox_type.h"
 
 namespace Kox {
@@ -9,8 +12,12 @@ KoxAttr::KoxAttrIntrospectionFlags::KoxAttrIntrospectionFlags(unsigned value) : 
 }
 
 KoxAttr* KoxAttr::find(std::string_view name) const {
+  // Names are short and differ early, so a loop is faster than a call of memcmp.
   for (Child const& child : children_) {
-    if (child.name == name) return child.descriptor.ptr();
+    if (std::equal(name.begin(), name.end(), child.name.begin(), child.name.end(),
+                   std::equal_to())) {
+      return child.descriptor.ptr();
+    }
   }
   return nullptr;
 }

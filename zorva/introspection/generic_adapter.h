@@ -37,8 +37,11 @@ template <>
 class GenericAdapter<Dir> final : public GenericAdapterBase<Dir> {
  public:
   using GenericAdapterBase::GenericAdapterBase;
+  using GenericAdapterBase::onSubdir;
   void onSubdir() override { collectionChanged(Dir::Attr::subdir); }
+  using GenericAdapterBase::onTest;
   void onTest() override { collectionChanged(Dir::Attr::test); }
+  using GenericAdapterBase::onSuite;
   void onSuite() override { collectionChanged(Dir::Attr::suite); }
 };
 
@@ -46,7 +49,9 @@ template <>
 class GenericAdapter<Script> final : public GenericAdapterBase<Script> {
  public:
   using GenericAdapterBase::GenericAdapterBase;
+  using GenericAdapterBase::onArgv;
   void onArgv() override { collectionChanged(Script::Attr::argv); }
+  using GenericAdapterBase::onRun;
   void onRun() override { collectionChanged(Script::Attr::run); }
 };
 
@@ -54,7 +59,9 @@ template <>
 class GenericAdapter<Suite> final : public GenericAdapterBase<Suite> {
  public:
   using GenericAdapterBase::GenericAdapterBase;
+  using GenericAdapterBase::onNode;
   void onNode() override { collectionChanged(Suite::Attr::node); }
+  using GenericAdapterBase::onRun;
   void onRun() override { collectionChanged(Suite::Attr::run); }
 };
 
@@ -62,6 +69,7 @@ template <>
 class GenericAdapter<Script::Run> final : public GenericAdapterBase<Script::Run> {
  public:
   using GenericAdapterBase::GenericAdapterBase;
+  using GenericAdapterBase::onArgv;
   void onArgv() override { collectionChanged(Script::Run::Attr::argv); }
 };
 
@@ -69,6 +77,7 @@ template <>
 class GenericAdapter<Suite::Run> final : public GenericAdapterBase<Suite::Run> {
  public:
   using GenericAdapterBase::GenericAdapterBase;
+  using GenericAdapterBase::onRun;
   void onRun() override { collectionChanged(Suite::Run::Attr::run); }
 };
 
