@@ -2,6 +2,9 @@
 #pragma once
 
 #include "cell/cell_id.h"
+#include "cell/cell_id_log.h"
+#include "kox/attrlog/demuxer_manager.h"
+#include "kox/attrlog/link.h"
 #include "kox/attrlog/stream_adapter.h"
 #include "kox/collections/hash_map.h"
 #include "kox/collections/rb_tree_map.h"

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "kox/kox.h"
+#include "zorva/attrlog/stream_adapters.h"
 #include "zorva/introspection/entity_interfaces.h"
 #include "zorva/introspection/value_interfaces.h"
 #include "zorva/introspection/walk_interfaces.h"

@@ -36,6 +36,9 @@ struct Flag {
   // Every change waits for the flow, even when there is room.
   static constexpr std::uint32_t alwaysDefer = 0x8000000;
 
+  static constexpr std::uint32_t readOnlyBits = readOnlyOutbound | readOnlyInbound;
+  // The flags that a host may give to a Link.
+  static constexpr std::uint32_t hostBits = readOnlyBits | alwaysDefer;
   // The adapter's own state, which no flag set that is passed in can change.
   static constexpr std::uint32_t stateBits =
       immediateMode | announced | resuming | transferScheduled | outputAllowed;

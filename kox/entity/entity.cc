@@ -25,6 +25,8 @@ void Entity::zeroReferencesIs(bool) {
 void Entity::parentIs(Ptr<Entity> const& parent) {
   if (parent == parent_) return;
   parent_ = parent.ptr();
+  // No transfer will announce it again, and a marked adapter would stay silent for good.
+  if (!parent_ && !reactors_.empty()) clearSweepMarks();
   handleParent(parent);
 }
 

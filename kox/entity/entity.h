@@ -12,7 +12,12 @@
 
 namespace Kox {
 
+class AttrLogType;
+class EntityId;
 class KoxAttr;
+namespace NboAttrLog {
+class Out;
+}
 
 // A counted object with a name, a place in a tree, and reactors that are told of its changes.
 //
@@ -51,7 +56,37 @@ class Entity : public PtrInterface {
   virtual String8 attributeString(AttributeId) const;
   // Called after every change of the parent.
   virtual void handleParent(Ptr<Entity> const&) {}
-  virtual bool koxHasAttrLogInterface() const { return false; }
+
+  // The entity's stream adapter on a log, or null. With no log, the first one on any shared log.
+  virtual Ptr<KoxNboAttrLogSa const> koxNboAttrLogSa(Ptr<NboAttrLog::Out const> const&) const;
+  virtual bool koxHasAttrLogInterface() const { return koxAttrLogType() != nullptr; }
+  virtual Ptr<KoxNboAttrLogSa> koxNboAttrLogSa(Ptr<NboAttrLog::Out const> const&);
+  // Another of the entity's adapters on the given one's message channel, or null.
+  virtual Ptr<KoxNboAttrLogSa> koxNboAttrLogSaForMsgChannel(Ptr<KoxNboAttrLogSa> const&) const;
+  // Finds or makes the adapter on a log, and gives it these flags. It announces nothing. Raises
+  // RangeException for a null log, and when the entity has no attribute-log interface.
+  virtual ValidPtr<KoxNboAttrLogSa> koxNboAttrLogSaIs(FlagSet, unsigned creationWord,
+                                                      Ptr<NboAttrLog::Out> const&,
+                                                      PtrInterface* channel);
+  // Takes the adapter out of the log's demuxer and hands it over; null if there is none.
+  virtual Ptr<KoxNboAttrLogSa> koxNboAttrLogSaDel(Ptr<NboAttrLog::Out const> const&);
+  // How to replicate entities of this class; null when they cannot be.
+  virtual AttrLogType const* koxAttrLogType() const { return nullptr; }
+
+  // The identifier by which the log's peer knows this entity; 0 if it cannot be replicated.
+  // With `mayAnnounce` an unknown entity is announced first. That drops a record that has been
+  // begun, and then raises AttrLogRecordException. With `mayWait`, an entity that the peer has yet
+  // to announce raises EntityIdUnavailableException instead of answering 0.
+  EntityId entityId(Ptr<NboAttrLog::Out const> const&, bool isConstructorArgument, bool mayAnnounce,
+                    bool mayWait);
+
+  // Things that have happened to the entity. A flag is never cleared.
+  enum EntityFlag : std::uint8_t {
+    linkedSilently = 1,  // It joined its collection without a notification.
+    namedByPeer = 2,     // It has been the copy of an entity at the other end of a link.
+  };
+  bool hasEntityFlag(EntityFlag flag) const { return (entityFlags_ & flag) != 0; }
+  void entityFlagIs(EntityFlag flag) { entityFlags_ |= flag; }
 
   // The key under which the parent holds this entity, as text.
   virtual String8 fwkKeyText() const { return name_; }
@@ -87,12 +122,14 @@ class Entity : public PtrInterface {
   void dispatch(AttributeId, Call const&) const;
   void reportException(NotifieeConst&, AttributeId) const;
   void forgetReactors() noexcept;
+  void clearSweepMarks() const;
 
   AttributeId parentAttrId_ = 0;
   Name name_;
   Entity* parent_ = nullptr;
   mutable ReactorList reactors_;
   mutable PtrInterface::NotifieeConst* weakReactors_ = nullptr;
+  std::uint8_t entityFlags_ = 0;
 };
 
 // The callbacks that every entity has. A reactor interface derives from it through ReactorOf.

@@ -39,6 +39,9 @@ bool KoxType::isA(KoxType const* other) const {
 }
 
 Ptr<Entity> KoxType::newEntity(Name const&, Dir*) const { refuse("a name"); }
+Ptr<Entity> KoxType::newEntity(Ptr<NboAttrLog::In> const&, FlagSet, unsigned, PtrInterface*) const {
+  refuse("an attribute log");
+}
 Ptr<GenericIf> KoxType::genericIf(void const*, bool) const { refuse("a value"); }
 Ptr<GenericIf> KoxType::genericIf(GenericIf const*, bool) const { refuse("an argument list"); }
 Ptr<GenericIf> KoxType::genericIf(String8 const&, bool) const { refuse("a text"); }
@@ -61,6 +64,11 @@ void KoxType::flagIs(KoxTypeFlags bit, bool on) {
   if (on == ((flags_ & bit) != 0)) return;
   flags_ ^= bit;
   typeFlagsDoEmbeddedWriteConstraints();
+}
+
+void KoxType::childAttrLogIs(Ptr<KoxAttr const> const& collection, Ptr<PtrInterface> const& child,
+                             Ptr<NboAttrLog::Out> const& out) const {
+  if (base_) base_->childAttrLogIs(collection, child, out);
 }
 
 void KoxType::refuse(char const* source) const {

@@ -10,6 +10,9 @@
 namespace Kox {
 
 class Dir;
+namespace NboAttrLog {
+class In;
+}
 
 // A type object: what the registry knows about one type, and the maker of its objects and generic
 // interfaces. Its `name()` is the short one, "Run". It is never destroyed.
@@ -60,6 +63,13 @@ class KoxType : public Entity {
 
   // A new entity of that name, linked nowhere.
   virtual Ptr<Entity> newEntity(Name const& name, Dir*) const;
+  // The same from the constructor arguments of a creation message. Only the log is used.
+  virtual Ptr<Entity> newEntity(Ptr<NboAttrLog::In> const&, FlagSet, unsigned creationWord,
+                                PtrInterface* channel) const;
+  // Announces a member of that owned collection on a log on which its owner has an adapter. With
+  // anything else it does nothing.
+  virtual void childAttrLogIs(Ptr<KoxAttr const> const& collection, Ptr<PtrInterface> const& child,
+                              Ptr<NboAttrLog::Out> const&) const;
   // An interface that holds a copy of the value of this type at that address; for null, of its
   // default value.
   virtual Ptr<GenericIf> genericIf(void const* value, bool isConst) const;

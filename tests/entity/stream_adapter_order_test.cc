@@ -13,6 +13,9 @@ struct Delegate : Support::Recorder<Config> {
   Kox::Ptr<Kox::PtrInterface::NotifieeConst> owner;
 };
 
+// It watches no entity itself.
+auto streamAdapter() { return Kox::make<Config::KoxNboAttrLogSa>(0, nullptr, 0, nullptr, nullptr); }
+
 TEST(ReactorOrder, StreamAdaptersComeFirstAndTheNewestLeads) {
   Support::Journal journal;
   auto const config = Zorva::configFactory("config");
@@ -24,8 +27,8 @@ TEST(ReactorOrder, StreamAdaptersComeFirstAndTheNewestLeads) {
     return delegate;
   };
   auto const a = attach("a.", Kox::make<Config::Notifiee>());
-  auto const b = attach("b.", Kox::make<Kox::Entity::KoxNboAttrLogSa>());
-  auto const c = attach("c.", Kox::make<Kox::Entity::KoxNboAttrLogSa>());
+  auto const b = attach("b.", streamAdapter());
+  auto const c = attach("c.", streamAdapter());
   auto const d = attach("d.", nullptr);
   config->modTimeIs(1);
   EXPECT_EQ(journal.take(), "c.modTime b.modTime a.modTime d.modTime");

@@ -1,6 +1,7 @@
 // The classes of the fourteen type objects. Each one's `_fwkType()` is in module.cc.
 #pragma once
 
+#include "kox/attrlog/attr_log_type.h"
 #include "zorva/introspection/entity_interfaces.h"
 #include "zorva/introspection/value_interfaces.h"
 #include "zorva/introspection/walk_interfaces.h"
@@ -17,7 +18,22 @@ class ClassType : public Kox::ObjectType<T, typename T::GenericIf_> {
 
 // The base of the nine entity type objects.
 template <class T>
-class EntityType : public ClassType<T> {};
+class EntityType : public ClassType<T> {
+ public:
+  using ClassType<T>::newEntity;
+
+  Kox::Ptr<Kox::Entity> newEntity(Kox::Ptr<Kox::NboAttrLog::In> const& in, Kox::FlagSet, unsigned,
+                                  Kox::PtrInterface*) const override {
+    return T::_attrLogType().newEntity(*Kox::ValidPtr(in));
+  }
+
+  void childAttrLogIs(Kox::Ptr<Kox::KoxAttr const> const& collection,
+                      Kox::Ptr<Kox::PtrInterface> const& child,
+                      Kox::Ptr<Kox::NboAttrLog::Out> const& out) const override {
+    if (collection && T::_attrLogType().childAttrLogIs(collection->name(), child, out)) return;
+    ClassType<T>::childAttrLogIs(collection, child, out);
+  }
+};
 
 // The type object of a value.
 template <class Interface>

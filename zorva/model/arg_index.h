@@ -6,6 +6,13 @@
 #include "kox/core/exception.h"
 #include "kox/core/string.h"
 
+namespace Kox {
+struct StreamBogon;
+namespace NboAttrLog {
+class In;
+}
+}  // namespace Kox
+
 namespace Zorva {
 
 // The position of an argument text, from 0 to `max`. Anything else raises Kox::RangeException.
@@ -24,6 +31,8 @@ class ArgIndex {
   ArgIndex(unsigned value) : value_(checked(value)) {}
   // Reads a decimal number from before `end` and moves `position` past it.
   ArgIndex(Kox::String8::IteratorConst& position, Kox::String8::IteratorConst const& end);
+  // Reads a number from a log, and alone among the constructors does not check it.
+  ArgIndex(Kox::NboAttrLog::In*, Kox::StreamBogon);
 
   static Kox::KoxType* _fwkType();
   Kox::KoxType* fwkType() const { return _fwkType(); }

@@ -11,6 +11,7 @@ class Config : public Kox::Entity {
   class Notifiee;
   class _Type;
   class GenericIf_;
+  class KoxNboAttrLogSa;
 
   struct Attr {
     static constexpr Kox::AttributeId modTime = 258;
@@ -21,7 +22,8 @@ class Config : public Kox::Entity {
   static Kox::KoxType* _fwkType();
   Kox::KoxType* fwkType() const override { return _fwkType(); }
   Kox::String8 attributeString(Kox::AttributeId) const override;
-  bool koxHasAttrLogInterface() const override { return true; }
+  static Kox::AttrLogType const& _attrLogType();
+  Kox::AttrLogType const* koxAttrLogType() const override { return &_attrLogType(); }
 
   double modTime() const { return modTime_; }
   void modTimeIs(double const&);

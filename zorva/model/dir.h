@@ -33,6 +33,7 @@ class Dir : public Kox::Entity {
   class Notifiee;
   class _Type;
   class GenericIf_;
+  class KoxNboAttrLogSa;
 
   struct Attr {
     static constexpr Kox::AttributeId subdir = 258, context = 259, cellId = 260,
@@ -49,7 +50,8 @@ class Dir : public Kox::Entity {
   static Kox::KoxType* _fwkType();
   Kox::KoxType* fwkType() const override { return _fwkType(); }
   Kox::String8 attributeString(Kox::AttributeId) const override;
-  bool koxHasAttrLogInterface() const override { return true; }
+  static Kox::AttrLogType const& _attrLogType();
+  Kox::AttrLogType const* koxAttrLogType() const override { return &_attrLogType(); }
 
   Kox::Name const& fwkKey() const { return storedName(); }
 

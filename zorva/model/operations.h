@@ -65,7 +65,9 @@ struct Members {
   static Kox::Ptr<Member> create(T& owner, Map& map, Key const& key,
                                  Arguments const&... arguments) {
     refuseTakenKey<T, Id>(map, key);
-    return link(owner, map, key, arguments...);
+    Kox::Ptr<Member> member = link(owner, map, key, arguments...);
+    member->entityFlagIs(Kox::Entity::linkedSilently);
+    return member;
   }
 
   static Kox::Ptr<Member> remove(T& owner, Map& map, Key const& key) {

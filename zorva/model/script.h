@@ -21,6 +21,7 @@ class Script : public Test {
   class Notifiee;
   class _Type;
   class GenericIf_;
+  class KoxNboAttrLogSa;
 
   struct Attr : Test::Attr {
     static constexpr Kox::AttributeId argv = 386, run = 387;
@@ -38,6 +39,8 @@ class Script : public Test {
   static Kox::KoxType* _fwkType();
   Kox::KoxType* fwkType() const override { return _fwkType(); }
   Kox::String8 attributeString(Kox::AttributeId) const override;
+  static Kox::AttrLogType const& _attrLogType();
+  Kox::AttrLogType const* koxAttrLogType() const override { return &_attrLogType(); }
 
   ArgvMap const& argvMap() const { return argv_; }
   ArgvMap::IteratorConst argvIteratorConst() const;
@@ -101,6 +104,7 @@ class Script::Run : public Test::Run {
   class Notifiee;
   class _Type;
   class GenericIf_;
+  class KoxNboAttrLogSa;
 
   struct Attr : Test::Run::Attr {
     static constexpr Kox::AttributeId exitCode = 386, argv = 387;
@@ -117,6 +121,8 @@ class Script::Run : public Test::Run {
   static Kox::KoxType* _fwkType();
   Kox::KoxType* fwkType() const override { return _fwkType(); }
   Kox::String8 attributeString(Kox::AttributeId) const override;
+  static Kox::AttrLogType const& _attrLogType();
+  Kox::AttrLogType const* koxAttrLogType() const override { return &_attrLogType(); }
 
   int exitCode() const { return exitCode_; }
   void exitCodeIs(int);

@@ -18,6 +18,7 @@ class Suite : public Test {
   class Notifiee;
   class _Type;
   class GenericIf_;
+  class KoxNboAttrLogSa;
 
   struct Attr : Test::Attr {
     static constexpr Kox::AttributeId node = 386, run = 387, lastTest = 388, execution = 389;
@@ -39,6 +40,8 @@ class Suite : public Test {
   static Kox::KoxType* _fwkType();
   Kox::KoxType* fwkType() const override { return _fwkType(); }
   Kox::String8 attributeString(Kox::AttributeId) const override;
+  static Kox::AttrLogType const& _attrLogType();
+  Kox::AttrLogType const* koxAttrLogType() const override { return &_attrLogType(); }
 
   // In ascending id.
   NodeMap const& nodeMap() const { return node_; }
@@ -113,6 +116,7 @@ class Suite::Node : public Kox::Entity, public Kox::RbTreeNode {
   class Notifiee;
   class _Type;
   class GenericIf_;
+  class KoxNboAttrLogSa;
 
   struct Attr {
     static constexpr Kox::AttributeId id = 258, test = 259, path = 260, enabled = 261;
@@ -124,7 +128,8 @@ class Suite::Node : public Kox::Entity, public Kox::RbTreeNode {
   static Kox::KoxType* _fwkType();
   Kox::KoxType* fwkType() const override { return _fwkType(); }
   Kox::String8 attributeString(Kox::AttributeId) const override;
-  bool koxHasAttrLogInterface() const override { return true; }
+  static Kox::AttrLogType const& _attrLogType();
+  Kox::AttrLogType const* koxAttrLogType() const override { return &_attrLogType(); }
   Kox::String8 fwkKeyText() const override;
 
   unsigned fwkKey() const { return id_; }
@@ -161,6 +166,7 @@ class Suite::Run : public Test::Run {
   class Notifiee;
   class _Type;
   class GenericIf_;
+  class KoxNboAttrLogSa;
 
   struct Attr : Test::Run::Attr {
     static constexpr Kox::AttributeId run = 386;
@@ -177,6 +183,8 @@ class Suite::Run : public Test::Run {
   static Kox::KoxType* _fwkType();
   Kox::KoxType* fwkType() const override { return _fwkType(); }
   Kox::String8 attributeString(Kox::AttributeId) const override;
+  static Kox::AttrLogType const& _attrLogType();
+  Kox::AttrLogType const* koxAttrLogType() const override { return &_attrLogType(); }
 
   RunMap const& runMap() const { return run_; }
   RunMap::IteratorConst runIteratorConst() const;

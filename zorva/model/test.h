@@ -16,6 +16,7 @@ class Test : public Kox::Entity {
   class Notifiee;
   class _Type;
   class GenericIf_;
+  class KoxNboAttrLogSa;
 
   struct Attr {
     static constexpr Kox::AttributeId description = 258, showLog = 259, interactive = 260,
@@ -28,7 +29,8 @@ class Test : public Kox::Entity {
   static Kox::KoxType* _fwkType();
   Kox::KoxType* fwkType() const override { return _fwkType(); }
   Kox::String8 attributeString(Kox::AttributeId) const override;
-  bool koxHasAttrLogInterface() const override { return true; }
+  static Kox::AttrLogType const& _attrLogType();
+  Kox::AttrLogType const* koxAttrLogType() const override { return &_attrLogType(); }
 
   Kox::Name const& fwkKey() const { return storedName(); }
   Kox::String8 description() const { return description_; }

@@ -14,6 +14,7 @@ class Test::Run : public Kox::Entity {
   class Notifiee;
   class _Type;
   class GenericIf_;
+  class KoxNboAttrLogSa;
 
   struct Attr {
     static constexpr Kox::AttributeId id = 258, test = 259, startTime = 260, finishTime = 261,
@@ -34,7 +35,8 @@ class Test::Run : public Kox::Entity {
   static Kox::KoxType* _fwkType();
   Kox::KoxType* fwkType() const override { return _fwkType(); }
   Kox::String8 attributeString(Kox::AttributeId) const override;
-  bool koxHasAttrLogInterface() const override { return true; }
+  static Kox::AttrLogType const& _attrLogType();
+  Kox::AttrLogType const* koxAttrLogType() const override { return &_attrLogType(); }
   Kox::String8 fwkKeyText() const override;
 
   unsigned fwkKey() const { return id_; }

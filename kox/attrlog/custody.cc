@@ -1,0 +1,151 @@
+#include "kox/attrlog/custody.h"
+
+#include <unordered_set>
+
+#include "kox/attrlog/anatomy.h"
+#include "kox/attrlog/demuxer.h"
+#include "kox/core/scope_guard.h"
+#include "kox/core/strep.h"
+
+namespace Kox::NboAttrLog {
+namespace {
+
+template <class Roots>
+bool holds(Roots const& roots, Entity const& entity) {
+  auto const found = roots.find(entity.name());
+  return found != roots.end() && found->second == &entity;
+}
+
+// Answers false when another entity has that name.
+template <class Roots>
+bool add(Roots& roots, Entity& root) {
+  return roots.try_emplace(root.name(), &root).first->second == &root;
+}
+
+template <class Map>
+void moveValues(Map& from, Entities& to) {
+  for (auto& [key, entity] : std::exchange(from, {})) to.push_back(std::move(entity));
+}
+
+}  // namespace
+
+void Custody::publishedIs(Entity& root) {
+  if (!add(published_, root)) {
+    throwNameInUseException("a root named " + valueToStrep(root.name()) + " is published already");
+  }
+}
+
+bool Custody::isPublished(Entity const& entity) const { return holds(published_, entity); }
+
+void Custody::replicaIs(Entity& root) {
+  if (!add(replicas_, root)) throwMalformed("two roots are named " + valueToStrep(root.name()));
+}
+
+Ptr<Entity> Custody::replica(Name const& name) const {
+  auto const found = replicas_.find(name);
+  return found == replicas_.end() ? nullptr : found->second;
+}
+
+void Custody::adopt(Entity& root) {
+  if (replicas_.contains(root.name()) || !add(candidates_, root)) {
+    throwNameInUseException("the link has a replica named " + valueToStrep(root.name()));
+  }
+}
+
+Ptr<Entity> Custody::standInFor(Ptr<Entity> const& fresh) {
+  auto const found = candidates_.find(fresh->name());
+  if (found == candidates_.end() || found->second->koxAttrLogType() != fresh->koxAttrLogType()) {
+    abandonCandidate(fresh->name());
+    return fresh;
+  }
+
+  Ptr<Entity> root = std::move(candidates_.extract(found).mapped());
+  Entities tree = subtree(*root);
+  for (Ptr<Entity> const& entity : tree) adopted_.emplace(entity.ptr(), entity);
+  gatherStrays(std::move(tree));
+  return root;
+}
+
+void Custody::abandonCandidate(Name const& name) {
+  if (auto const candidate = candidates_.extract(name)) strays_.push_back(candidate.mapped());
+}
+
+void Custody::gatherStrays(Entities pending) {
+  std::unordered_set<Entity const*> seen;
+  while (!pending.empty()) {
+    Ptr<Entity> const holder = std::move(pending.back());
+    pending.pop_back();
+    Entities held;
+    holder->koxAttrLogType()->appendReferences(*holder, held);
+    if (seen.contains(holder.ptr())) holder->koxAttrLogType()->appendMembers(*holder, held);
+    for (Ptr<Entity> const& entity : held) {
+      if (!entity->hasEntityFlag(Entity::namedByPeer) || adopted_.contains(entity.ptr())) continue;
+      if (!seen.insert(entity.ptr()).second) continue;
+      strays_.push_back(entity);
+      pending.push_back(entity);
+    }
+  }
+}
+
+bool Custody::awaits(Entity const& entity) const {
+  return holds(candidates_, entity) || (adopted_.contains(&entity) && replicableParent(entity));
+}
+
+void Custody::memberRemoved(Ptr<Entity> const& member) {
+  if (!adopted_.contains(member.ptr())) return referenceDropped(member);
+  // The peer never knew it, so no release will come to break its cycles.
+  for (Ptr<Entity> const& entity : subtree(*member)) {
+    if (adopted_.erase(entity.ptr()) > 0) takeApart(*entity);
+  }
+}
+
+void Custody::referenceDropped(Ptr<Entity> const& entity) {
+  Ptr<Adapter> const adapter = entity ? demuxer_.announcedAdapter(*entity) : nullptr;
+  if (adapter && demuxer_.keep(*adapter)) lingering_.push_back(adapter->entityId());
+}
+
+void Custody::settle() {
+  for (EntityId const id : std::exchange(lingering_, {})) demuxer_.stopKeeping(id);
+}
+
+void Custody::release(Adapter& adapter) {
+  Ptr<Entity> const entity = adapter.koxNotifierEntity();
+  demuxer_.retire(adapter);  // First, so that none of what follows is echoed.
+  if (!entity) return;
+  if (isReplica(*entity)) replicas_.erase(entity->name());
+
+  if (Ptr<Entity> const owner = replicableParent(*entity)) {
+    Ptr<Adapter> const ownersAdapter = owner->koxNboAttrLogSa(demuxer_.out());
+    auto const applyingIs = [&](bool applying) {
+      if (ownersAdapter) ownersAdapter->kox_bitSet().set(Flag::applyingInbound, applying);
+    };
+    applyingIs(true);
+    ScopeGuard const applied([&] { applyingIs(false); });
+    owner->koxAttrLogType()->memberDel(*owner, *entity);
+  }
+
+  Entities members;
+  Entities references;
+  entity->koxAttrLogType()->appendMembers(*entity, members);
+  entity->koxAttrLogType()->appendReferences(*entity, references);
+  takeApart(*entity);
+  for (Ptr<Entity> const& member : members) memberRemoved(member);
+  for (Ptr<Entity> const& reference : references) referenceDropped(reference);
+}
+
+Entities Custody::surrender() {
+  Entities kept = std::exchange(strays_, {});
+  moveValues(candidates_, kept);
+  moveValues(adopted_, kept);
+  lingering_ = {};
+  std::exchange(published_, {});  // These are the host's own, cycles and all.
+  return kept;
+}
+
+Entities Custody::surrenderReplicas() {
+  Entities roots;
+  moveValues(replicas_, roots);
+  return roots;
+}
+
+}  // namespace Kox::NboAttrLog

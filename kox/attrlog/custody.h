@@ -1,0 +1,72 @@
+#pragma once
+
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+#include "kox/attrlog/attr_log_type.h"
+
+namespace Kox::NboAttrLog {
+
+// Decides how long a log keeps entities alive, and takes apart those that nobody else could.
+//
+// An entity's life is decided at the end that named it. The other end keeps its copy until it is
+// told to release it.
+class Custody {
+ public:
+  using Adapter = Entity::KoxNboAttrLogSa;
+
+  explicit Custody(Demuxer& demuxer) : demuxer_(demuxer) {}
+
+  // Keeps a root of this end's. A second root of the same name raises NameInUseException.
+  void publishedIs(Entity& root);
+  void publishedDel(Entity const& root) { published_.erase(root.name()); }
+  bool isPublished(Entity const&) const;
+
+  // The roots that the peer has published. A second one of the same name is refused.
+  void replicaIs(Entity& root);
+  Ptr<Entity> replica(Name const&) const;
+  bool isReplica(Entity const& entity) const { return replica(entity.name()) == &entity; }
+
+  // Keeps an older replica until the peer publishes a root of its name and type.
+  void adopt(Entity& root);
+  // The adopted root that stands in for `fresh`; `fresh` itself when there is none.
+  Ptr<Entity> standInFor(Ptr<Entity> const& fresh);
+  // The root of that name has arrived in a form that an adopted one cannot stand in for.
+  void abandonCandidate(Name const&);
+  // Whether the entity is an adopted root or member that the peer has yet to announce or sweep.
+  bool awaits(Entity const&) const;
+  void noteBound(Entity const& entity) { adopted_.erase(&entity); }
+
+  // A change by the peer has removed a member, or dropped a reference. Either may be null.
+  void memberRemoved(Ptr<Entity> const&);
+  void referenceDropped(Ptr<Entity> const&);
+  // The peer has sent all it owed. What it dropped and did not refer to again may now die.
+  void settle();
+
+  // The entity has died at the peer, which named it: does here what that death did there.
+  void release(Adapter&);
+
+  // Hands over what is kept. The peer's roots stay until they are asked for.
+  Entities surrender();
+  Entities surrenderReplicas();
+
+ private:
+  using Roots = std::map<Name, Ptr<Entity>>;
+
+  void gatherStrays(Entities pending);
+
+  Demuxer& demuxer_;
+  Roots published_;
+  Roots replicas_;
+  Roots candidates_;
+  // The members of adopted trees that have no identifier yet.
+  std::unordered_map<Entity const*, Ptr<Entity>> adopted_;
+  // Copies that an adopted tree referred to. An earlier link made them, and no release will come.
+  Entities strays_;
+  // Entities of this end that the peer has dropped. A flow sends changes out of order, so a
+  // reference that the peer took first may still be on its way.
+  std::vector<EntityId> lingering_;
+};
+
+}  // namespace Kox::NboAttrLog

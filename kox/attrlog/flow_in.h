@@ -1,0 +1,56 @@
+#pragma once
+
+#include <optional>
+
+#include "kox/attrlog/message.h"
+#include "kox/collections/hash_map.h"
+
+namespace Kox::NboAttrLog {
+
+// A transfer that is arriving for one entity: a text in chunks, or a collection between markers.
+class FlowIn : public PtrInterface {
+ public:
+  explicit FlowIn(EntityId id) : id_(id) {}
+
+  EntityId fwkKey() const { return id_; }
+
+  AttributeId aid() const { return aid_; }
+  void aidIs(AttributeId aid) { aid_ = aid; }
+
+  // True once the end marker has arrived and is being acted on.
+  bool handlingTransaction() const { return handlingTransaction_; }
+  void handlingTransactionIs(bool handling) { handlingTransaction_ = handling; }
+
+  // The text so far, or null.
+  String8::Iterator const* iter() const { return iter_ ? &*iter_ : nullptr; }
+  // The text so far; begins one for that attribute when there is none.
+  String8::Iterator& koxFlowInIterator(AttributeId aid) {
+    if (!iter_) koxFlowInIteratorIs(aid, {});
+    return *iter_;
+  }
+  void koxFlowInIteratorIs(AttributeId aid, String8::Iterator text) {
+    assert(!iter_ && "!rrc->iter()");
+    aid_ = aid;
+    iter_ = std::move(text);
+  }
+  void koxFlowInIteratorDel() {
+    if (iter_) aid_ = 0;
+    iter_.reset();
+  }
+
+  // Whether more of that attribute is still to come.
+  bool isArriving(AttributeId aid) const {
+    return aid == aid_ && !handlingTransaction_ && (!iter_ || iter_->position() != 0);
+  }
+
+ private:
+  friend HashMap<FlowIn, EntityId, FlowIn>;
+
+  EntityId const id_;
+  AttributeId aid_ = 0;
+  bool handlingTransaction_ = false;
+  std::optional<String8::Iterator> iter_;
+  Ptr<FlowIn> fwkHmNext_;
+};
+
+}  // namespace Kox::NboAttrLog

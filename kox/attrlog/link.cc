@@ -1,0 +1,180 @@
+#include "kox/attrlog/link.h"
+
+#include "kox/attrlog/anatomy.h"
+#include "kox/attrlog/demuxer.h"
+#include "kox/attrlog/receiver.h"
+#include "kox/core/scope_guard.h"
+
+namespace Kox::NboAttrLog {
+namespace {
+
+// Room for a full chunk beside the unsent remains of another.
+constexpr std::size_t minBufferBytes = std::size_t{64} * 1024;
+
+void requireHostFlags(FlagSet flags) {
+  if (flags.hasAny(~Flag::hostBits)) {
+    throwRangeException("a link takes only the read-only flags and the defer flag");
+  }
+}
+
+Ptr<Demuxer> newDemuxer(Link::End end, LinkOptions const& options) {
+  if (options.bufferBytes < minBufferBytes) throwRangeException("bufferBytes is below 64 KiB");
+  requireHostFlags(options.replicaFlags);
+  bool const initiates = end == Link::End::initiator;
+  return make<Demuxer>(
+      initiates ? Demuxer::End::initiator : Demuxer::End::acceptor,
+      make<Out>(options.bufferBytes, make<In>(), initiates ? "acceptor" : "initiator"));
+}
+
+[[noreturn]] void rethrowAsKoxException(std::exception_ptr const& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (Exception const&) {
+    throw;
+  } catch (std::exception const& other) {
+    throw AttrLogException("the link failed: " + String8(other.what()));
+  } catch (...) {
+    throw AttrLogException("the link failed with an unknown exception");
+  }
+}
+
+}  // namespace
+
+// Counted, because a reactor may destroy the Link in the middle of one of these calls.
+class Link::Endpoint : public PtrInterface {
+ public:
+  Endpoint(End end, LinkOptions const& options)
+      : demuxer_(newDemuxer(end, options)), receiver_(*demuxer_, options.replicaFlags) {}
+
+  void publish(Ptr<Entity> const& root, FlagSet flags) {
+    requireHostFlags(flags);
+    requireRoot(root);
+    Custody& custody = demuxer_->custody();
+    auto const adapter = demuxer_->announcedAdapter(*root);
+    if (custody.awaits(*root) || (adapter && !demuxer_->isOwn(adapter->entityId()))) {
+      throwRangeException(root->fullName() + " belongs to the peer");
+    }
+    custody.publishedIs(*root);
+    try {
+      demuxer_->announcer().publish(*root, flags);
+    } catch (...) {
+      custody.publishedDel(*root);
+      throw;
+    }
+  }
+
+  void adopt(Ptr<Entity> const& root) {
+    requireRoot(root);
+    if (root->koxNboAttrLogSa(demuxer_->out())) {
+      throwRangeException(root->fullName() + " is on this link already");
+    }
+    if (!root->koxAttrLogType()->isBuiltFromNameAlone()) {
+      throwRangeException("only an entity that is known by its name can be adopted");
+    }
+    demuxer_->custody().adopt(*root);
+  }
+
+  Ptr<Entity> replica(Name const& name) const { return demuxer_->custody().replica(name); }
+
+  std::span<std::byte const> outgoing() {
+    if (!busy_) work([this] { sendWhatIsOwed(); });
+    return demuxer_->isOpen() ? demuxer_->out()->outgoing() : std::span<std::byte const>();
+  }
+
+  void sent(std::size_t count) {
+    if (demuxer_->isOpen()) demuxer_->out()->sent(count);
+  }
+
+  void receive(std::span<std::byte const> bytes) {
+    if (busy_) throwInternalException("receive was called from inside the same link");
+    if (!demuxer_->hasFailure()) requireOpen();
+    work([&] { receiver_.receive(bytes); });
+  }
+
+  bool idle() const {
+    if (!demuxer_->isOpen()) return !demuxer_->hasFailure();
+    return demuxer_->out()->unsentBytes() == 0 && demuxer_->scheduler().empty() &&
+           demuxer_->announcer().owesNothing() && !owesSettlement();
+  }
+
+  void close() noexcept {
+    closedByHost_ = true;
+    demuxer_->shutDown();
+    demuxer_->takeFailure();
+    if (!busy_) tearDown();
+  }
+
+ private:
+  // Runs something that may call reactors. Nothing is torn down under its feet.
+  template <class Work>
+  void work(Work const& job) {
+    demuxer_->claimForThisThread();
+    try {
+      busy_ = true;
+      ScopeGuard const done([this] { busy_ = false; });
+      if (demuxer_->isOpen()) job();
+    } catch (...) {
+      demuxer_->failureIs(std::current_exception());
+    }
+    if (demuxer_->isOpen()) return;
+    std::exception_ptr const failure = demuxer_->takeFailure();
+    tearDown();
+    if (failure) rethrowAsKoxException(failure);
+  }
+
+  void tearDown() noexcept {
+    busy_ = true;
+    demuxer_->close();
+    if (closedByHost_) letGo(demuxer_->custody().surrenderReplicas());
+    busy_ = false;
+  }
+
+  void sendWhatIsOwed() {
+    Out& out = *demuxer_->out();
+    demuxer_->announcer().announceForgotten();
+    demuxer_->scheduler().run(out);
+    if (owesSettlement() && !demuxer_->scheduler().hasReadyFlows()) {
+      out.write({logId, Message::settled});
+      settledAt_ = out.written();
+    }
+  }
+
+  // The peer keeps what this end has dropped of its entities until it hears that nothing is owed.
+  bool owesSettlement() const {
+    return demuxer_->knowsPeerEntities() && demuxer_->out()->written() != settledAt_;
+  }
+
+  void requireOpen() const {
+    if (!demuxer_->isOpen()) throw AttrLogException("the link is closed");
+  }
+
+  void requireRoot(Ptr<Entity> const& root) const {
+    requireOpen();
+    if (!ValidPtr(root)->koxAttrLogType() || root->isDying()) {
+      throwRangeException(root->fullName() + " cannot be replicated");
+    }
+    if (replicableParent(*root)) {
+      throwRangeException(root->fullName() + " is a member, and a link carries whole trees");
+    }
+  }
+
+  Ptr<Demuxer> const demuxer_;
+  Receiver receiver_;
+  Out::Position settledAt_ = 0;
+  bool busy_ = false;
+  bool closedByHost_ = false;
+};
+
+Link::Link(End end, LinkOptions options) : endpoint_(make<Endpoint>(end, options)) {}
+Link::~Link() { close(); }
+
+void Link::publish(Ptr<Entity> const& root, FlagSet flags) { endpoint_->publish(root, flags); }
+void Link::adopt(Ptr<Entity> const& root) { endpoint_->adopt(root); }
+Ptr<Entity> Link::replica(Name const& name) const { return endpoint_->replica(name); }
+std::span<std::byte const> Link::outgoing() { return Ptr(endpoint_)->outgoing(); }
+void Link::sent(std::size_t count) { endpoint_->sent(count); }
+void Link::receive(std::span<std::byte const> bytes) { Ptr(endpoint_)->receive(bytes); }
+bool Link::idle() const { return endpoint_->idle(); }
+void Link::close() { Ptr(endpoint_)->close(); }
+
+}  // namespace Kox::NboAttrLog

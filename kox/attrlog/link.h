@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+
+#include "kox/core/reactor.h"
+#include "kox/entity/entity.h"
+
+namespace Kox::NboAttrLog {
+
+struct LinkOptions {
+  // Unsent bytes before changes are deferred; at least 64 KiB.
+  std::size_t bufferBytes = std::size_t{256} * 1024;
+  // Adapter flags for what the peer publishes. See Link::publish.
+  PtrInterface::NotifieeConst::Kox_BitSet replicaFlags{};
+};
+
+// One end of a replication connection. It does no I/O: the host carries what `outgoing` offers to
+// the other end's `receive`, in order.
+//
+// A tree has one writing end at a time. The publishing end writes first, and the other may take
+// over whenever both links are idle. Once they are, the replica equals the source. Writes that
+// cross are not reconciled, but harm neither end. A stalled peer costs the buffer, a bit per
+// changed attribute and a key per changed member.
+//
+// A malformed or refused message, or a failure while a change was being written, closes the link
+// and is thrown as a Kox::Exception from the running or the next `receive` or `outgoing`. The
+// entities stay valid and `replica` still answers. To recover, make a new link and `adopt`.
+//
+// A link and its entities are used by one thread at a time.
+class Link {
+ public:
+  // The two ends of a connection must differ.
+  enum class End { initiator, acceptor };
+
+  // Bad options raise RangeException.
+  explicit Link(End, LinkOptions = {});
+  Link(Link const&) = delete;
+  Link& operator=(Link const&) = delete;
+  ~Link();
+
+  // Replicates a whole tree, and every tree that it comes to refer to. The link holds the root.
+  // The flags may be any of:
+  //   Flag::readOnlyInbound   a change by the peer is refused;
+  //   Flag::readOnlyOutbound  a change at this end is refused;
+  //   Flag::alwaysDefer       changes are always coalesced until `outgoing`.
+  // Raises RangeException for other flags and for a root that is null, cannot be replicated, has a
+  // replicable parent or came from this peer; NameInUseException for a second root of one name.
+  void publish(Ptr<Entity> const& root, PtrInterface::NotifieeConst::Kox_BitSet flags = {});
+
+  // Offers an older replica, to be brought up to date in place when the peer publishes a root of
+  // its name and type. What was changed in it meanwhile is discarded. Until then, a reference into
+  // it cannot be sent and keeps the link from being idle. Raises as `publish` does.
+  void adopt(Ptr<Entity> const& root);
+
+  // The root that the peer published under that name, or null.
+  Ptr<Entity> replica(Name const&) const;
+
+  // Resumes flows while there is room, and answers the next bytes to send. They stay readable until
+  // the next `outgoing` or `sent`. Empty when there is nothing to send, and on a closed link.
+  std::span<std::byte const> outgoing();
+  // That many bytes have been taken. More than are unsent raises RangeException.
+  void sent(std::size_t count);
+  // Bytes from the peer, cut anywhere. The replica's reactors run inside this call, and must not
+  // call it again. Raises AttrLogException on a closed link.
+  void receive(std::span<std::byte const>);
+  // Whether nothing is buffered for the peer and nothing is owed to it.
+  bool idle() const;
+
+  // Frees every adapter and flow, and lets go of every entity: a replica lasts as long as the host
+  // holds it. May be called from inside a reactor.
+  void close();
+
+ private:
+  class Endpoint;
+
+  Ptr<Endpoint> const endpoint_;
+};
+
+}  // namespace Kox::NboAttrLog

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+
+#include "kox/attrlog/demuxer.h"
+
+namespace Kox::NboAttrLog {
+
+// Cuts the peer's bytes into messages, and acts on each or hands it to its entity's adapter.
+class Receiver {
+ public:
+  // `replicaFlags` go to the adapters of the trees that the peer announces.
+  Receiver(Demuxer&, FlagSet replicaFlags);
+
+  // Takes every message that these bytes complete, or stops early when the log closes. After an
+  // exception the log must not be used again.
+  void receive(std::span<std::byte const>);
+
+ private:
+  using Adapter = Demuxer::Adapter;
+
+  bool takeMessage();
+  void deliver(MsgHeader const&);
+  void deliverToEntity(MsgHeader const&);
+  void takeCreation();
+  void takePublish(EntityId);
+  void takeUnknown(Adapter&);
+  void takeMarker(Adapter&);
+  void takeResend(Adapter&);
+  std::uint32_t nextSectionSize(Out::PayloadSection);
+  void reportUnknown(EntityId);
+  void reportUnknownMember();
+
+  Demuxer& demuxer_;
+  In& in_;
+  FlagSet replicaFlags_;
+  EntityId comingRoot_;  // Published, with its creation message still to come.
+};
+
+}  // namespace Kox::NboAttrLog

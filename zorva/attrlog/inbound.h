@@ -1,0 +1,207 @@
+// Taking the messages and markers for one row of an attribute table.
+#pragma once
+
+#include <tuple>
+
+#include "kox/attrlog/demuxer.h"
+#include "zorva/attrlog/outbound.h"
+#include "zorva/attrlog/receiving.h"
+#include "zorva/model/enumerations.h"
+
+namespace Zorva {
+
+// A plain attribute or a reference.
+template <class Row, class T>
+void takeValue(StreamAdapterOf<T>& adapter, Inbound& message) {
+  using Value = typename Row::Value;
+  Value const value = nextValue<Value>(message.source());
+  if constexpr (std::is_enum_v<Value>) {
+    if (value >= Enumeration<Value>::words.size()) message.countUnknownEnumeration();
+  }
+  if constexpr (isPtr<Value>) message.noteApplied();
+  if (!message.applies()) return runCallback<Row>(adapter);
+
+  T& entity = *adapter.entity();
+  if constexpr (isPtr<Value>) {
+    // Were the old value to die inside the setter, its reactors' changes would pass for the peer's.
+    Value const old = (entity.*Row::get)();
+    (entity.*Row::set)(value);
+    if (old != value) noteReferenceDropped(adapter, old);
+  } else {
+    (entity.*Row::set)(value);
+  }
+}
+
+template <class Row, class T>
+void takeText(StreamAdapterOf<T>& adapter, Inbound& message) {
+  message.noteApplied();
+  if (!message.applies()) return runCallback<Row>(adapter);
+  if (auto text = message.takeChunk()) {
+    (adapter.entity()->*Row::set)(std::move(*text));
+    message.finishText();
+  }
+}
+
+// Removes a key on the peer's behalf.
+template <class Row, class T>
+void removeKey(StreamAdapterOf<T>& adapter, T& entity, typename Row::Key const& key) {
+  typename Row::Value removed;
+  {
+    ApplyingInbound const applying(adapter);
+    removed = (entity.*Row::del)(key);
+  }
+  if constexpr (Row::kind == Kind::owned) {
+    noteMemberRemoved(adapter, removed);
+  } else if constexpr (isPtr<typename Row::Value>) {
+    noteReferenceDropped(adapter, removed);
+  }
+}
+
+template <class Row, class T>
+void takeRemoval(StreamAdapterOf<T>& adapter, Inbound& message) {
+  auto const key = nextValue<typename Row::Key>(message.source());
+  if (!message.applies()) return runCallback<Row>(adapter, key);
+  removeKey<Row>(adapter, *adapter.entity(), key);
+}
+
+// Reads what a collection's set operation takes: the key, and then a test or a value, if any.
+template <class Row>
+typename Row::Arguments nextArguments(Inbound& message) {
+  return [&]<class... Argument>(std::tuple<Argument...>*) {
+    std::tuple<Argument...> arguments{nextValue<Argument>(message.source())...};
+    if constexpr ((isPtr<Argument> || ...)) message.noteApplied();
+    return arguments;
+  }(static_cast<typename Row::Arguments*>(nullptr));
+}
+
+template <class Row, class T>
+void takeEntry(StreamAdapterOf<T>& adapter, Inbound& message) {
+  auto const [key, value] = nextArguments<Row>(message);
+  if (!message.applies()) return runCallback<Row>(adapter, key);
+
+  T& entity = *adapter.entity();
+  auto const old = (entity.*Row::get)(key);
+  (entity.*Row::set)(key, value);
+  if (auto* const record = (entity.*Row::map)()[key]) record->koxMarkedForDeletionIs(false);
+  if constexpr (isPtr<typename Row::Value>) {
+    if (old != value) noteReferenceDropped(adapter, old);
+  }
+}
+
+template <class Row, class T>
+void takeMember(StreamAdapterOf<T>& adapter, Inbound& message) {
+  auto const arguments = nextArguments<Row>(message);
+  auto const& key = std::get<0>(arguments);
+  message.skipToKeyEnd();
+  if (!message.applies()) return runCallback<Row>(adapter, key);
+
+  T& owner = *adapter.entity();
+  Kox::NboAttrLog::In& in = message.source();
+  Kox::NboAttrLog::Demuxer* const demuxer = adapter.streamDemuxer();
+  auto const idPosition = in.cursor();
+  Kox::EntityId const id = in.peekEntityId();
+  if (demuxer && !demuxer->admitsMember((owner.*Row::map)()[key], Row::id, id))
+    return in.skipRest();
+
+  // A new member's notification reaches the adapter, which binds the member to `id` and clears the
+  // flag. For a member that was there already, the callback has to be run by hand.
+  auto const findOrCreate = [&]() -> typename Row::Value {
+    return std::apply([&](auto const&... all) { return (owner.*Row::set)(all...); }, arguments);
+  };
+  auto const wasThere = [&] { return adapter.hasFlag(Kox::Flag::applyingInbound); };
+  typename Row::Value member;
+  try {
+    Kox::Expect const guard(Kox::Exception::nameInUseId);
+    {
+      Kox::MsgChannel::DeserializingEidAnchor const anchor(id, &owner);
+      member = findOrCreate();
+    }
+    if (wasThere()) {
+      if (demuxer) demuxer->checkEphemeralEntityDeletion(member.ptr(), id, true);
+      runCallback<Row>(adapter, key);
+    }
+  } catch (Kox::NameInUseException const&) {
+    if (in.cursor() != idPosition) throw;  // The member is bound, so this came from a reactor.
+    removeKey<Row>(adapter, owner, key);
+    ApplyingInbound const applying(adapter);
+    member = findOrCreate();
+    if (wasThere()) runCallback<Row>(adapter, key);  // A reactor has put one back.
+  }
+  member->koxMarkedForDeletionIs(false);
+  message.noteApplied();
+}
+
+// Answers whether the message is for an attribute of T or of its base type.
+template <class T>
+bool takeAttribute(StreamAdapterOf<T>& adapter, Inbound& message) {
+  bool const isOwn = anyAttribute<T>([&]<class Row>(Row) {
+    if constexpr (Row::isCollection) {
+      if (message.id() == -Row::id) return takeRemoval<Row>(adapter, message), true;
+    }
+    if (!Row::changes || message.id() != Row::id) return false;
+    if constexpr (Row::kind == Kind::owned) {
+      takeMember<Row>(adapter, message);
+    } else if constexpr (Row::kind == Kind::entries) {
+      takeEntry<Row>(adapter, message);
+    } else if constexpr (Row::kind == Kind::text) {
+      takeText<Row>(adapter, message);
+    } else if constexpr (Row::changes) {
+      takeValue<Row>(adapter, message);
+    }
+    return true;
+  });
+  if constexpr (isDerived<T>) {
+    return isOwn || takeAttribute<typename TypeInfo<T>::Base>(adapter, message);
+  }
+  return isOwn;
+}
+
+template <class T>
+inline constexpr bool ownsMembers = anyAttribute<T>([](auto row) {
+  return row.kind == Kind::owned;
+});
+
+// An envelope can carry the addition or the removal of a member.
+template <class T>
+bool acceptsInEnvelope(Kox::AttributeId id) {
+  return anyAttribute<T>(
+      [id](auto row) { return row.kind == Kind::owned && (id == row.id || id == -row.id); });
+}
+
+// The mark of a member is on its adapter, and that of an entry on its record.
+template <class Row, class T>
+void markAll(StreamAdapterOf<T>& adapter, T& entity) {
+  for (typename Row::Map::IteratorConst it(&(entity.*Row::map)()); it; it.advance()) {
+    if constexpr (Row::kind == Kind::entries) {
+      it.member()->koxMarkedForDeletionIs(true);
+    } else if (auto const bound = adapterOfMember(*it.member(), adapter.nboAttrLogOut())) {
+      bound->kox_bitSet().set(Kox::Flag::marked);
+    }
+  }
+}
+
+// Removes what the peer's transfer did not announce.
+template <class Row, class T>
+void sweep(StreamAdapterOf<T>& adapter, T& entity) {
+  // Removals may cause further changes. A reactor that undoes each one must not hold us for ever.
+  constexpr int maxPasses = 16;
+
+  auto const isStale = [&](auto& member) {
+    if constexpr (Row::kind == Kind::entries) {
+      return member.koxMarkedForDeletion();
+    } else {
+      auto const bound = adapterOfMember(member, adapter.nboAttrLogOut());
+      return !bound || bound->hasFlag(Kox::Flag::marked);
+    }
+  };
+  auto const& map = (entity.*Row::map)();
+  for (int pass = 0; pass < maxPasses; ++pass) {
+    auto const version = map.version();
+    for (typename Row::Map::IteratorConst it(&map); it; it.advance()) {
+      if (isStale(*it.member())) removeKey<Row>(adapter, entity, it.key());
+    }
+    if (map.version() == version) return;
+  }
+}
+
+}  // namespace Zorva

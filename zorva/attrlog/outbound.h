@@ -1,0 +1,271 @@
+// Sending one row of an attribute table: a value, a text, a key or a whole collection.
+#pragma once
+
+#include <array>
+
+#include "zorva/attrlog/sending.h"
+#include "zorva/attrlog/stream_adapter_of.h"
+#include "zorva/attrlog/values.h"
+#include "zorva/introspection/descriptor_cache.h"
+
+namespace Zorva {
+
+template <class T, Kox::AttributeId Id>
+inline constexpr Streamed streamed{Id, &cachedDescriptor<T>};
+
+// Runs the adapter's callback for a row, through its virtual table.
+template <class Row, class T, class... Key>
+void runCallback(StreamAdapterOf<T>& adapter, Key const&... key) {
+  (adapter.ownReactor().*Row::callback)(key...);
+}
+
+// A plain attribute or a reference. Its value is read when the message is written.
+template <Kox::AttributeId Id, class T>
+void sendValue(StreamAdapterOf<T>& adapter) {
+  using Row = RowOf<T, Id>;
+  if (permissionToSendChange(adapter, streamed<T, Id>) != Permission::granted) return;
+
+  auto const write = [&] {
+    auto const& out = adapter.nboAttrLogOut();
+    out->write(headerFor<typename Row::Value>(adapter.entityId(), Id),
+               wireForm(out, (adapter.entity()->*Row::get)()));
+  };
+  bool sent = writesNow(adapter, Id, false);
+  if constexpr (Row::kind == Kind::reference) {
+    sent = sent && writeOrInterrupt(adapter, Id, write);
+  } else if (sent) {
+    write();
+  }
+  if (auto* const flow = adapter.ownFlow()) flow->bits().set(Id, !sent);
+}
+
+// Answers whether nothing more of the text is owed.
+template <Kox::AttributeId Id, class T>
+bool sendText(StreamAdapterOf<T>& adapter) {
+  Permission const permission = permissionToSendChange(adapter, streamed<T, Id>);
+  if (permission != Permission::granted) return permission == Permission::never;
+
+  if (sendChunks(adapter, Id, (adapter.entity()->*RowOf<T, Id>::get)())) return true;
+  if (auto* const flow = adapter.ownFlow()) flow->bits().set(Id, true);
+  return false;
+}
+
+// Writes what became of a key now, or leaves the key in the flow.
+template <Kox::AttributeId Id, class T, class Key, class Write>
+void sendOrMarkKey(StreamAdapterOf<T>& adapter, Key const& key, Write const& write) {
+  if (permissionToSendChange(adapter, streamed<T, Id>) != Permission::granted) return;
+
+  bool const sent = writesNow(adapter, Id, true) && writeOrInterrupt(adapter, Id, write);
+  auto* const flow = adapter.ownFlow();
+  if (!flow) return;
+  if (sent) {
+    flow->template keys<Id>().keyDel(key);
+  } else {
+    flow->template keys<Id>().keyIs(key, true);
+  }
+}
+
+// An entry of a value or reference collection.
+template <Kox::AttributeId Id, class T, class Row = RowOf<T, Id>>
+void sendEntry(StreamAdapterOf<T>& adapter, typename Row::Key key, typename Row::Value const& value,
+               bool isRemoved) {
+  sendOrMarkKey<Id>(adapter, key, [&] {
+    auto const& out = adapter.nboAttrLogOut();
+    if (isRemoved) return out->write({adapter.entityId(), -Id}, key);
+    out->write({adapter.entityId(), Id}, key, wireForm(out, value));
+  });
+}
+
+// A member's adapter on a log, if it has one of its own type's class.
+template <class Member>
+auto adapterOfMember(Member& member, Kox::Ptr<Kox::NboAttrLog::Out> const& out) {
+  // A search with no log would find the adapter of some other link.
+  return Kox::dynamicCast<typename Member::KoxNboAttrLogSa>(out ? member.koxNboAttrLogSa(out)
+                                                                : nullptr);
+}
+
+// Finds or makes a member's adapter, and announces the member under its identifier.
+template <Kox::AttributeId Id, class T, class Member>
+auto announceMember(StreamAdapterOf<T>& owner, Kox::FlagSet flags, Kox::Ptr<Member> const& member,
+                    unsigned creationWord, Kox::PtrInterface* channel) {
+  using Kox::NboAttrLog::MsgHeader;
+  using Kox::NboAttrLog::Out;
+  Kox::ValidPtr<Out> const out(owner.nboAttrLogOut());
+
+  auto adapter = adapterOfMember(*Kox::ValidPtr(member), out);
+  if (adapter) {
+    adapter->kox_bitSet().notificationFlagsIs(flags);
+    if (adapter->hasFlag(Kox::Flag::noReannouncement) && adapter->hasFlag(Kox::Flag::announced)) {
+      return adapter;
+    }
+  } else {
+    adapter =
+        Kox::make<typename Member::KoxNboAttrLogSa>(flags, member, creationWord, out, channel);
+    adapter->koxOnInit();
+  }
+
+  writeWithAnnouncements([&] {
+    out->nextHeaderIs({owner.entityId(), Id, true, 0, MsgHeader::memberAdd});
+    out << Out::payloadBegin << member->fwkKey();
+    if constexpr (1 < std::tuple_size_v<typename RowOf<T, Id>::Arguments>) {
+      out << wireForm(out, member->test(), Role::constructorArgument);
+    }
+    out << adapter->entityId() << Out::recordEnd;
+  });
+  adapter->announcedIs();
+  return adapter;
+}
+
+// Takes a member's adapter, and those below it, off the owner's log.
+template <class Member>
+auto detachMember(Adapter& owner, Kox::Ptr<Member> const& member) {
+  auto adapter = member ? adapterOfMember(*member, owner.nboAttrLogOut()) : nullptr;
+  if (adapter) adapter->doRemountSelf(nullptr);
+  return adapter;
+}
+
+// A member of an owned collection, or its absence.
+template <Kox::AttributeId Id, class T, class Row = RowOf<T, Id>>
+void sendMember(StreamAdapterOf<T>& owner, typename Row::Key const& key,
+                typename Row::Value const& member) {
+  if (isApplyingInbound(owner)) return bindAnnouncedMember(owner, member.ptr());
+
+  sendOrMarkKey<Id>(owner, key, [&] {
+    if (!member) return owner.nboAttrLogOut()->write({owner.entityId(), -Id}, key);
+    continueAnnouncement(owner, *announceMember<Id>(owner, inheritedFlags(owner), member,
+                                                    Adapter::createdForMember, owner.msgChannel()));
+  });
+}
+
+// Whatever a key of any collection holds now.
+template <Kox::AttributeId Id, class T, class Row = RowOf<T, Id>>
+void sendKey(StreamAdapterOf<T>& adapter, typename Row::Key const& key) {
+  T const* const entity = adapter.entity();
+  auto* const found = entity ? (entity->*Row::map)()[key] : nullptr;
+  if constexpr (Row::kind == Kind::owned) {
+    sendMember<Id>(adapter, key, found);
+  } else {
+    sendEntry<Id>(adapter, key, found ? found->value() : typename Row::Value(), !found);
+  }
+}
+
+// Goes on with the full pass over a collection. Answers the key at which it had to stop, if any.
+template <Kox::AttributeId Id, class T, class Row = RowOf<T, Id>>
+std::optional<typename Row::Key> continueFullPass(StreamAdapterOf<T>& adapter, FlowOutOf<T>& flow) {
+  using Iterator = typename Row::Map::IteratorConst;
+  auto const* const map = &(adapter.entity()->*Row::map)();
+  auto const bookmark = flow.template koxFlowOutBookmarkDeq<typename Row::Key>(Id);
+  if (!bookmark) adapter.sendTransactionMarker(Id, Adapter::attrTransactionBegin, 0);
+
+  for (Iterator it = bookmark ? Iterator(map, *bookmark) : Iterator(map); it;) {
+    auto const key = it.key();
+    sendKey<Id>(adapter, key);
+    // Passing a key that was only deferred would have the peer sweep it at the end marker.
+    if (flow.isInterrupted() || flow.template keys<Id>().has(key)) return key;
+    it.advance();
+    if (it && !adapter.continueFlowOut()) return it.key();
+  }
+  return std::nullopt;
+}
+
+// What is owed of a collection: the full pass between its markers, and then the dirty keys.
+// Answers whether that is all sent.
+template <Kox::AttributeId Id, class T, class Row = RowOf<T, Id>>
+bool sendCollection(StreamAdapterOf<T>& adapter) {
+  Permission const permission = permissionToSend(adapter, streamed<T, Id>);
+  if (permission != Permission::granted) return permission == Permission::never;
+
+  auto* const flow = adapter.ownFlow();
+  if (!flow) {
+    typename Row::Map::IteratorConst it(&(adapter.entity()->*Row::map)());
+    for (; it; it.advance()) sendKey<Id>(adapter, it.key());
+    return true;
+  }
+
+  bool const isSynced = flow->bits().test(Id);
+  if (!isSynced && !(flow->koxDataBits() & Kox::NboAttrLog::FlowOut::noFullPass)) {
+    if (auto const stop = continueFullPass<Id>(adapter, *flow)) {
+      flow->koxFlowOutBookmarkEnq(Id, *stop);
+      return false;
+    }
+  }
+  if (flow->attrId() != Id) return true;
+  if (!isSynced) {
+    adapter.sendTransactionMarker(Id, Adapter::attrTransactionEnd, 0);
+    flow->bits().set(Id, true);
+  }
+
+  // Sending a key takes it out of the set. One that is still there afterwards could not go.
+  auto& keys = flow->template keys<Id>();
+  for (auto it = keys.iterator(); it; it.advance()) {
+    if (!adapter.continueFlowOut()) return false;
+    sendKey<Id>(adapter, it.key());
+    if (flow->isInterrupted() || keys.has(it.key())) return false;
+  }
+  return true;
+}
+
+template <class T, class Row>
+bool runResumeStep(Adapter& base) {
+  auto& adapter = static_cast<StreamAdapterOf<T>&>(base);
+  FlowOutOf<T>& flow = *adapter.ownFlow();
+  if constexpr (Row::isCollection) {
+    return sendCollection<Row::id>(adapter);
+  } else if constexpr (Row::kind == Kind::text) {
+    bool const isOwed = flow.hasValueIter() || flow.bits().test(Row::id);
+    bool const finished = !isOwed || sendText<Row::id>(adapter);
+    flow.bits().set(Row::id, !finished);
+    return finished;
+  } else {
+    if (flow.bits().test(Row::id)) runCallback<Row>(adapter);
+    return true;
+  }
+}
+
+// The steps of a resume, one for each of T's own rows that can change.
+template <class T>
+constexpr auto resumeSteps() {
+  constexpr auto count =
+      std::apply([](auto... rows) { return (std::size_t{rows.changes} + ...); }, attributesOf<T>);
+  std::array<ResumeStep, count> steps{};
+  std::size_t next = 0;
+  forEachAttribute<T>([&]<class Row>(Row) {
+    if constexpr (Row::changes) {
+      steps[next++] = {Row::id, Row::isCollection || Row::kind == Kind::text,
+                       runResumeStep<T, Row>};
+    }
+  });
+  return steps;
+}
+
+// Whether a T is built from a name. The others are built from an id and a test.
+template <class T>
+inline constexpr bool isNamed = std::is_constructible_v<T, Kox::Name>;
+
+template <class T>
+void sendCreation(StreamAdapterOf<T>& adapter) {
+  using Kox::NboAttrLog::Out;
+  Kox::Ptr<Out> const out = adapter.nboAttrLogOut();
+  Kox::Ptr<T> const entity = adapter.entity();
+  if (!out || !entity) return;
+
+  writeWithAnnouncements([&] {
+    out->nextHeaderIs({Kox::NboAttrLog::logId, Kox::NboAttrLog::Message::creation});
+    out << Out::payloadBegin;
+    out->currentPayloadSectionIs(Out::typeSection);
+    out << Kox::TypeId{TypeInfo<T>::name};
+    if constexpr (isDerived<T>) out << Kox::TypeId{TypeInfo<typename TypeInfo<T>::Base>::name};
+    out->currentPayloadSectionIs(Out::argumentSection);
+    if constexpr (isNamed<T>) {
+      out << entity->name();
+    } else {
+      out << entity->id() << wireForm(out, entity->test(), Role::constructorArgument);
+    }
+    out->currentPayloadSectionIs(Out::idSection);
+    out << adapter.entityId() << Out::recordEnd;
+  });
+  adapter.announcedIs();
+  adapter.doThis();
+}
+
+}  // namespace Zorva
