@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 PRESET ?= dev
 BUILD_PACKAGES = g++ cmake ninja-build
 
-.PHONY: test release clean
+.PHONY: test release bench clean
 
 # Builds and runs the tests. PRESET=sanitize and PRESET=32-bit are the other two ways to run them.
 PACKAGES_sanitize = clang libclang-rt-dev llvm
@@ -19,6 +19,14 @@ release:
 	tools/install-missing $(BUILD_PACKAGES)
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
+
+# Measures the optimised libraries. BENCH_FLAGS are Google Benchmark's.
+BENCH_FLAGS ?= --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+bench:
+	tools/install-missing $(BUILD_PACKAGES) libbenchmark-dev
+	cmake --preset release -DZORVA_BENCHMARKS=ON
+	cmake --build --preset release -j $(JOBS)
+	build/release/bench/zorva_bench $(BENCH_FLAGS)
 
 clean:
 	rm -rf build
