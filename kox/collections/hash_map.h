@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cstdint>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -58,12 +59,12 @@ class HashMap : public HashMapGeneric {
   using Iterator = MapIterator<HashMap>;
   using TIterator = Iterator;
 
-  HashMap() = default;
+  HashMap() : onlyBucket_() {}
   ~HashMap() { emptyAllBucketsG(); }
 
   // The member with that key, or null.
   T* operator[](K const& key) const {
-    T* member = buckets_[hashOf(key) & mask_].ptr();
+    T* member = buckets()[hashOf(key) & mask_].ptr();
     while (member && member->fwkKey() != key) member = member->fwkHmNext_.ptr();
     return member;
   }
@@ -82,7 +83,7 @@ class HashMap : public HashMapGeneric {
 
   // Unlinks the member with that key and hands it over; null when there is none.
   Ptr<T> deleteMember(K const& key) {
-    Ptr<T>* link = &buckets_[hashOf(key) & mask_];
+    Ptr<T>* link = &buckets()[hashOf(key) & mask_];
     while (*link && (*link)->fwkKey() != key) link = &(*link)->fwkHmNext_;
     if (!*link) return nullptr;
 
@@ -103,7 +104,7 @@ class HashMap : public HashMapGeneric {
   T* first() const {
     if (empty()) return nullptr;
     std::uint32_t const slot = lowestHash_ & mask_;
-    T* const member = buckets_[slot] ? buckets_[slot].ptr() : findNextBucketG(slot);
+    T* const member = buckets()[slot] ? buckets()[slot].ptr() : findNextBucketG(slot);
     lowestHash_ = hashOf(member->fwkKey());
     return member;
   }
@@ -131,7 +132,7 @@ class HashMap : public HashMapGeneric {
 
   // The link in the key's bucket that leads to the first member ordering after the key.
   Ptr<T>& linkAfter(std::uint32_t hash, K const& key) const {
-    Ptr<T>* link = &buckets_[hash & mask_];
+    Ptr<T>* link = &buckets()[hash & mask_];
     for (; *link; link = &(*link)->fwkHmNext_) {
       std::uint32_t const other = hashOf((*link)->fwkKey());
       if (hash == other ? key < (*link)->fwkKey() : hashBefore(hash, other)) break;
@@ -141,7 +142,7 @@ class HashMap : public HashMapGeneric {
 
   T* findNextBucketG(std::uint32_t slot) const {
     while (nextSlot(slot)) {
-      if (buckets_[slot]) return buckets_[slot].ptr();
+      if (buckets()[slot]) return buckets()[slot].ptr();
     }
     return nullptr;
   }
@@ -152,7 +153,7 @@ class HashMap : public HashMapGeneric {
     auto* const grown = new Ptr<T>[grownMask + 1];
     // A chain is in order, so it falls into whole runs that each become one new bucket.
     for (std::uint32_t slot = 0; slot <= mask_; ++slot) {
-      Ptr<T>* link = &buckets_[slot];
+      Ptr<T>* link = &buckets()[slot];
       for (Ptr<T> const* bucket = nullptr; *link; link = &(*link)->fwkHmNext_) {
         Ptr<T>* const home = &grown[hashOf((*link)->fwkKey()) & grownMask];
         if (home == bucket) continue;
@@ -165,14 +166,21 @@ class HashMap : public HashMapGeneric {
     mask_ = grownMask;
   }
 
+  // Every bucket is empty, so there is nothing for a destructor to release.
   void freeBuckets() {
     if (mask_ == 0) return;
-    delete[] std::exchange(buckets_, &onlyBucket_);
+    delete[] buckets_;
+    std::construct_at(&onlyBucket_);
     mask_ = 0;
   }
 
-  Ptr<T>* buckets_ = &onlyBucket_;
-  Ptr<T> onlyBucket_;  // Most maps stay tiny, and so allocate nothing.
+  Ptr<T>* buckets() const { return mask_ == 0 ? &onlyBucket_ : buckets_; }
+
+  // Most maps stay tiny, and so allocate nothing.
+  union {
+    mutable Ptr<T> onlyBucket_;
+    Ptr<T>* buckets_;
+  };
 };
 
 }  // namespace Kox

@@ -1,21 +1,43 @@
 #include "kox/core/string.h"
 
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#endif
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ostream>
 
 namespace Kox {
+namespace {
 
-// Blocks come from realloc so that a long text can grow piece by piece without being copied.
-String8::Data* String8::Data::resized(Data* data, std::size_t capacity) {
+// How far ahead of its pieces a text's block may grow. Few steps mean little copying.
+constexpr std::uint64_t growthFactor = 16;
+
+// Filling a long text costs far more in page faults than in copying, so it asks for huge pages.
+void* allocateBlock(std::size_t size) {
+#ifdef MADV_HUGEPAGE
+  constexpr std::size_t hugePage = std::size_t{2} << 20;
+  if (size >= 2 * hugePage) {
+    std::size_t const wholePages = size / hugePage * hugePage;
+    void* const block = std::aligned_alloc(hugePage, wholePages + hugePage);
+    if (block) madvise(block, wholePages, MADV_HUGEPAGE);
+    return block;
+  }
+#endif
+  return std::malloc(size);
+}
+
+}  // namespace
+
+Ptr<String8::Data> String8::Data::withRoomFor(std::size_t capacity, std::string_view head) {
   if (capacity > maxSize) throwRangeException("text too long");
-  std::uint32_t const size = data ? data->size : 0;
-  void* const memory = std::realloc(static_cast<void*>(data), sizeof(Data) + capacity + 1);
-  if (!memory) throw std::bad_alloc();
-  Data* const result = ::new (memory) Data;
-  result->size = size;
-  return result;
+  void* const block = allocateBlock(sizeof(Data) + capacity + 1);
+  if (!block) throw std::bad_alloc();
+  auto data = Ptr<Data>::adopt(::new (block) Data);
+  data->append(head);
+  return data;
 }
 
 void String8::Data::referencesDec() const noexcept {
@@ -29,8 +51,7 @@ void String8::Data::append(std::string_view more) noexcept {
 
 String8::String8(std::string_view head, std::string_view tail) {
   if (head.empty() && tail.empty()) return;
-  data_ = Ptr<Data>::adopt(Data::resized(nullptr, head.size() + tail.size()));
-  data_->append(head);
+  data_ = Data::withRoomFor(head.size() + tail.size(), head);
   data_->append(tail);
 }
 
@@ -69,15 +90,10 @@ void String8::Iterator::append(std::string_view piece, std::uint32_t total) {
   }
 
   Ptr<Data>& data = text_.data_;
-  if (data && data->countWord() > 1) {  // A copy must not see the text change.
-    text_ = String8(text_.view());
-    capacity_ = text_.size();
-  }
-  if (size > capacity_) {
-    auto const capacity = static_cast<std::uint32_t>(std::min<std::uint64_t>(2 * size, total));
-    Data* const grown = Data::resized(data.ptr(), capacity);
-    static_cast<void>(data.release());
-    data = Ptr<Data>::adopt(grown);
+  if (size > capacity_ || data->countWord() > 1) {  // A copy must not see the text change.
+    auto const capacity =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(growthFactor * size, total));
+    data = Data::withRoomFor(capacity, text_.view());
     capacity_ = capacity;
   }
   data->append(piece);

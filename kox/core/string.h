@@ -55,8 +55,7 @@ class String8 {
  private:
   // The count, the length, and then the bytes.
   struct Data : VFPtrInterface {
-    // Gives `data`, which may be null, room for `capacity` bytes. On failure it stays as it was.
-    static Data* resized(Data* data, std::size_t capacity);
+    static Ptr<Data> withRoomFor(std::size_t capacity, std::string_view head);
 
     void referencesDec() const noexcept;
     void append(std::string_view more) noexcept;
