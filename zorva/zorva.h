@@ -15,3 +15,11 @@
 #include "zorva/model/test.h"
 #include "zorva/model/test_run.h"
 #include "zorva/model/walks.h"
+
+namespace Zorva {
+
+// A program that reaches the types only by name uses no symbol of the library. Without this, the
+// linker would leave the library out, and the types would never be registered.
+[[gnu::used]] inline constexpr auto keepLibraryLinked = &Dir::_fwkType;
+
+}  // namespace Zorva
