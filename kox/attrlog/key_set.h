@@ -41,7 +41,7 @@ class KeySet {
   bool empty() const { return map_.empty(); }
   bool has(Key const& key) const { return map_[key] != nullptr; }
 
-  // For a key that is absent.
+  // Does not look for the key. A hash set then has it twice; an ascending one drops the older.
   Ptr<Record> newKey(Key const& key, bool flag) {
     auto record = make<Record>(key, flag);
     map_.newMember(record);

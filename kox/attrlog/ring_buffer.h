@@ -23,6 +23,7 @@ class RingBuffer {
   std::size_t size() const { return static_cast<std::size_t>(end_ - begin_); }
 
   void append(void const* bytes, std::size_t count) {
+    if (count == 0) return;  // `bytes` may be null then, which memcpy does not allow.
     if (count > capacity_ - size()) [[unlikely]] {
       grow(count);
     }

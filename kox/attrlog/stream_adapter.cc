@@ -89,7 +89,6 @@ void Adapter::doRemountSelf(Ptr<NboAttrLog::Out> const& out) {
 }
 
 void Adapter::moveTo(Ptr<NboAttrLog::Out> const& out) {
-  if (out == out_) return;
   flowDel();
   if (Demuxer* const old = streamDemuxer(); old && old->reactor(id_) == this) old->reactorDel(id_);
   out_ = out;
@@ -140,7 +139,8 @@ bool Adapter::handlingFlowInFor(AttributeId id) const {
 }
 
 void Adapter::sendTransactionMarker(AttributeId id, AttrTransactionType type, unsigned number) {
-  if (out_) out_->write({id_, Message::marker}, id, static_cast<unsigned>(type), number);
+  if (!out_ || !koxNotifierEntity()) return;
+  out_->write({id_, Message::marker}, id, static_cast<unsigned>(type), number);
 }
 
 void Adapter::doThrowReadOnly(Ptr<KoxAttr const> const& attribute) const {

@@ -30,12 +30,8 @@ void sendValue(StreamAdapterOf<T>& adapter) {
     out->write(headerFor<typename Row::Value>(adapter.entityId(), Id),
                wireForm(out, (adapter.entity()->*Row::get)()));
   };
-  bool sent = writesNow(adapter, Id, false);
-  if constexpr (Row::kind == Kind::reference) {
-    sent = sent && writeOrInterrupt(adapter, Id, write);
-  } else if (sent) {
-    write();
-  }
+  bool const sent = writesNow(adapter, Id, false) &&
+                    writeOrInterrupt(adapter, Id, Row::kind == Kind::reference, write);
   if (auto* const flow = adapter.ownFlow()) flow->bits().set(Id, !sent);
 }
 
@@ -52,10 +48,12 @@ bool sendText(StreamAdapterOf<T>& adapter) {
 
 // Writes what became of a key now, or leaves the key in the flow.
 template <Kox::AttributeId Id, class T, class Key, class Write>
-void sendOrMarkKey(StreamAdapterOf<T>& adapter, Key const& key, Write const& write) {
+void sendOrMarkKey(StreamAdapterOf<T>& adapter, Key const& key, bool namesEntities,
+                   Write const& write) {
   if (permissionToSendChange(adapter, streamed<T, Id>) != Permission::granted) return;
 
-  bool const sent = writesNow(adapter, Id, true) && writeOrInterrupt(adapter, Id, write);
+  bool const sent =
+      writesNow(adapter, Id, true) && writeOrInterrupt(adapter, Id, namesEntities, write);
   auto* const flow = adapter.ownFlow();
   if (!flow) return;
   if (sent) {
@@ -69,7 +67,7 @@ void sendOrMarkKey(StreamAdapterOf<T>& adapter, Key const& key, Write const& wri
 template <Kox::AttributeId Id, class T, class Row = RowOf<T, Id>>
 void sendEntry(StreamAdapterOf<T>& adapter, typename Row::Key key, typename Row::Value const& value,
                bool isRemoved) {
-  sendOrMarkKey<Id>(adapter, key, [&] {
+  sendOrMarkKey<Id>(adapter, key, isPtr<typename Row::Value>, [&] {
     auto const& out = adapter.nboAttrLogOut();
     if (isRemoved) return out->write({adapter.entityId(), -Id}, key);
     out->write({adapter.entityId(), Id}, key, wireForm(out, value));
@@ -90,7 +88,8 @@ auto announceMember(StreamAdapterOf<T>& owner, Kox::FlagSet flags, Kox::Ptr<Memb
                     unsigned creationWord, Kox::PtrInterface* channel) {
   using Kox::NboAttrLog::MsgHeader;
   using Kox::NboAttrLog::Out;
-  Kox::ValidPtr<Out> const out(owner.nboAttrLogOut());
+  constexpr bool hasTest = 1 < std::tuple_size_v<typename RowOf<T, Id>::Arguments>;
+  Kox::ValidPtr<Out> const out(owner.entity() ? owner.nboAttrLogOut() : nullptr);
 
   auto adapter = adapterOfMember(*Kox::ValidPtr(member), out);
   if (adapter) {
@@ -104,12 +103,10 @@ auto announceMember(StreamAdapterOf<T>& owner, Kox::FlagSet flags, Kox::Ptr<Memb
     adapter->koxOnInit();
   }
 
-  writeWithAnnouncements([&] {
+  writeWithAnnouncements(hasTest, [&] {
     out->nextHeaderIs({owner.entityId(), Id, true, 0, MsgHeader::memberAdd});
     out << Out::payloadBegin << member->fwkKey();
-    if constexpr (1 < std::tuple_size_v<typename RowOf<T, Id>::Arguments>) {
-      out << wireForm(out, member->test(), Role::constructorArgument);
-    }
+    if constexpr (hasTest) out << wireForm(out, member->test(), Role::constructorArgument);
     out << adapter->entityId() << Out::recordEnd;
   });
   adapter->announcedIs();
@@ -130,7 +127,7 @@ void sendMember(StreamAdapterOf<T>& owner, typename Row::Key const& key,
                 typename Row::Value const& member) {
   if (isApplyingInbound(owner)) return bindAnnouncedMember(owner, member.ptr());
 
-  sendOrMarkKey<Id>(owner, key, [&] {
+  sendOrMarkKey<Id>(owner, key, static_cast<bool>(member), [&] {
     if (!member) return owner.nboAttrLogOut()->write({owner.entityId(), -Id}, key);
     continueAnnouncement(owner, *announceMember<Id>(owner, inheritedFlags(owner), member,
                                                     Adapter::createdForMember, owner.msgChannel()));
@@ -249,7 +246,7 @@ void sendCreation(StreamAdapterOf<T>& adapter) {
   Kox::Ptr<T> const entity = adapter.entity();
   if (!out || !entity) return;
 
-  writeWithAnnouncements([&] {
+  writeWithAnnouncements(!isNamed<T>, [&] {
     out->nextHeaderIs({Kox::NboAttrLog::logId, Kox::NboAttrLog::Message::creation});
     out << Out::payloadBegin;
     out->currentPayloadSectionIs(Out::typeSection);

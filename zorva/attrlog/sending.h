@@ -33,26 +33,29 @@ bool writesNow(Adapter&, Kox::AttributeId, bool isCollection);
 // An identifier is not available yet: gives the adapter a flow that is marked as interrupted.
 void interrupt(Adapter&, Kox::AttributeId);
 
-// Writes a record that may name other entities, over again whenever one had to be announced first.
+// Writes a record. One that names other entities is written over again whenever one of them had to
+// be announced first.
 template <class Write>
-void writeWithAnnouncements(Write const& write) {
+void writeWithAnnouncements(bool namesEntities, Write const& write) {
   for (;;) {
     try {
       Kox::Expect const guard(Kox::Exception::attrLogRecordId);
       return write();
     } catch (Kox::AttrLogRecordException const&) {
-      continue;
+      if (!namesEntities) throw;
     }
   }
 }
 
 // The same, but answers false and interrupts the flow when one cannot be announced yet.
 template <class Write>
-bool writeOrInterrupt(Adapter& adapter, Kox::AttributeId id, Write const& write) {
+bool writeOrInterrupt(Adapter& adapter, Kox::AttributeId id, bool namesEntities,
+                      Write const& write) {
   try {
-    writeWithAnnouncements(write);
+    writeWithAnnouncements(namesEntities, write);
     return true;
   } catch (Kox::EntityIdUnavailableException const&) {
+    if (!namesEntities) throw;
     interrupt(adapter, id);
     return false;
   }

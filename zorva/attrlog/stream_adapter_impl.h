@@ -132,7 +132,7 @@ void StreamAdapterOf<T>::handleAttrTransaction(Kox::AttributeId id,
                                                std::uint32_t number) {
   Kox::Ptr<Adapter> const self(this);
   Kox::Ptr<T> const owner = entity();
-  if (!owner) return;
+  if (!owner || !this->nboAttrLogOut()) return;  // With no log, every member would look stale.
   if (anyAttribute<T>([](auto row) { return row.isCollection || row.kind == Kind::text; })) {
     trackMarker(*this, id, type);
   }

@@ -35,7 +35,8 @@ class StreamReactor : public ReactorAdapter<T, typename T::KoxNboAttrLogSa> {
 //   koxHandleXSerializeColl()    goes on with all that is owed of a collection. Answers whether
 //                                that is finished.
 //   xNboAttrLogAdapterIs(...)    finds or makes a member's adapter, and announces the member. It
-//                                always writes to the owner's log.
+//                                always writes to the owner's log. With no log, no entity or no
+//                                member it raises Kox::RangeException.
 //   xNboAttrLogAdapter(member)   null: an owner keeps no table of its members' adapters. Ask the
 //                                member's `koxNboAttrLogSa`.
 //   xNboAttrLogAdapterDel(...)   takes a member's adapter off the owner's log, and answers it.
