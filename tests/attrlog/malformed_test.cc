@@ -1,0 +1,104 @@
+// What a Link says to bytes that no honest peer sends.
+#include "tests/attrlog/log_end.h"
+#include "tests/support/raises.h"
+#include "tests/support/tree_comparison.h"
+
+namespace AttrLogTest {
+namespace {
+
+// Directory 3 holds script 5 and suite 7, and the suite has run 9.
+constexpr char catalogue[] =
+    "3 81; 1 88 01 0000000e <Zorva::Dir> 03 00000005 <d> 04 00000008 #3;"
+    "3 106+ <t> #5; 3 107+ <s> #7; 7 183+ 00000001 #9";
+
+// The bytes must be refused with that text, close the link and leave the tree as it was.
+void expectRefusal(Bytes const& hostile, std::string const& text) {
+  SCOPED_TRACE(text);
+  Link link(Link::End::acceptor), untouched(Link::End::acceptor);
+  link.receive(messages(catalogue));
+  untouched.receive(messages(catalogue));
+  EXPECT_EQ(Support::raised<Kox::Exception>([&] { link.receive(hostile); }), text);
+  EXPECT_EQ(Support::raised<Kox::Exception>([&] { link.receive(messages("3 104 0001")); }),
+            "the link is closed");
+  EXPECT_TRUE(link.outgoing().empty());
+  EXPECT_EQ(Support::difference(link.replica("d"), untouched.replica("d")), "");
+}
+
+std::string const malformed = "malformed attribute log: ";
+using Cases = std::initializer_list<std::pair<char const*, char const*>>;
+
+// clang-format off
+TEST(Malformed, Frames) {
+  for (auto const& [frame, fault] : Cases{
+      {"00000001 #5 00000103 00 00000001 00000000 02 01 03", "no token opens the payload"},
+      {"00000001 #5 00000103 00 00000001 00000000 01 01 01", "no token ends the record"},
+      {"00000001 #5 00000103 02 00000001 00000000 01 01 03", "unknown header flags"},
+      {"00000001 #5 00000103 00 00000004 00000000 01 01 03", "the header contradicts the payload's length"},
+      {"00000001 #5 00000103 01 00000001 00000000 01 01 03", "the header contradicts the payload's length"},
+      {"00000001 #5 00000103 00 00000001 00000096 01 01 03", "unknown kind of message"},
+  }) expectRefusal(bytes(frame), malformed + fault);
+}
+
+TEST(Malformed, Payloads) {
+  for (auto const& [list, fault] : Cases{
+      {"3 104 01", "message ends inside a value"},
+      {"3 104 0000 00", "bytes are left over after the last value"},
+      {"5 103 02", "a flag is neither 0 nor 1"},
+      {"3 102+ 7fffffff 'a' #b", "message ends inside a value"},
+      {"3 102+ <a>", "message ends inside a value"},
+      {"3 105 0001", "no message 261 is known for d"},
+      {"5 -103 01", "no message -259 is known for d/test/t"},
+      {"5 -80000000", "no message -2147483648 is known for d/test/t"},
+
+      {"5 102 00000001 00000000 'ab'", "a chunk overruns its text"},
+      {"5 102 80000000 00000000 'a'", "a chunk overruns its text"},
+      {"5 102 00000002 00000000", "a chunk is empty"},
+      {"5 102 00000002 00000001 'b'", "a chunk is out of sequence"},
+      {"5 102 00000004 00000000 'a'; 5 102 00000004 00000002 'cd'", "a chunk is out of sequence"},
+
+      {"3 102+ <a> #4", "identifier 0x4 cannot name an entity"},
+      {"3 102+ <a> #1", "identifier 0x1 cannot name an entity"},
+      {"3 102+ <a> #5", "identifier 0x5 is in use"},
+      {"3 102+ <a> #80000000000000ff", "identifier 0x80000000000000ff is not the peer's to allot"},
+
+      {"3 -90 0000 0000 fffffefa <t>", "an envelope's list does not end after an id"},
+      {"3 -90 0006 0000 fffffefa <t>", "an envelope's list does not end after an id"},
+      {"3 -90 0010 0000 fffffefa <t>", "an envelope's list does not end after an id"},
+      {"3 90+ 0008 0004 00000102 00000000 <a> #b", "an envelope's key ends outside its payload"},
+      {"3 90+ 0008 001a 00000102 00000000 <a> #b", "an envelope's key ends outside its payload"},
+      {"3 90+ 0008 0010 00000102 00000000 <a> #b", "an envelope's key ends before the key does"},
+      {"3 90+ 0008 0012 00000102 00000000 <a> #b; 3 104 0000", "message ends inside a value"},
+
+      {"3 80 00000106 00000003 00000000", "unknown kind of marker"},
+      {"1 104 0001", "a message has the wrong kind of addressee"},
+      {"3 85", "a message has the wrong kind of addressee"},
+      {"8000000000000003 82", "the peer released an identifier of this end"},
+      {"5 82 00", "bytes are left over after the last value"},
+      {"3 83", "the peer disowned a root"},
+      {"3 84 00000087 00000001", "only an attribute can be sent again"},
+
+      {"1 88 03 00000005 <e>", "a creation message has its sections out of order"},
+      {"1 88 01 000000ff <Zorva::Dir>", "message ends inside a value"},
+      {"1 88 01 00000008 <Nope> 03 00000005 <e> 04 00000008 #b", "unknown type 'Nope'"},
+      {"1 88 01 0000000e <Zorva::Dir> 03 00000006 <e> 00 04 00000008 #b", "bytes are left over after the last value"},
+      {"1 88 01 0000000e <Zorva::Dir> 03 00000005 <e> 04 00000000", "no identifier"},
+      {"1 88 01 0000000e <Zorva::Dir> 03 00000005 <e> 04 00000008 #3", "identifier 0x3 is in use"},
+      {"b 81; 1 88 01 0000000e <Zorva::Dir> 03 00000005 <d> 04 00000008 #b", "two roots are named 'd'"},
+  }) expectRefusal(messages(list), malformed + fault);
+}
+
+TEST(Malformed, ValuesThatTheirTypesRefuse) {
+  for (auto const& [list, text] : Cases{
+      {"5 182 00000020 <x>", "ArgIndex::value < 0 or > ArgIndex::max not allowed"},
+      {"5 -182 ffffffff", "ArgIndex::value < 0 or > ArgIndex::max not allowed"},
+      {"3 87 00000003", "StreamAdapter::SyncMode"},
+      {"7 182+ 00000001 #3 #b", "Entity is the wrong type"},
+      {"9 182 00000001 #5", "Entity is the wrong type"},
+      {"1 88 01 00000014 <Zorva::Test::Run> 03 0000000c 00000001 #3 04 00000008 #b", "Entity is the wrong type"},
+      {"1 88 01 00000013 <Zorva::TestWalk> 03 00000005 <e> 04 00000008 #b", "Zorva::TestWalk cannot be made from an attribute log"},
+  }) expectRefusal(messages(list), text);
+}
+// clang-format on
+
+}  // namespace
+}  // namespace AttrLogTest
