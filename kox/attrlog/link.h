@@ -44,6 +44,8 @@ class Link {
   //   Flag::readOnlyInbound   a change by the peer is refused;
   //   Flag::readOnlyOutbound  a change at this end is refused;
   //   Flag::alwaysDefer       changes are always coalesced until `outgoing`.
+  // The read-only flags hold for the first transfer too. So a tree is protected by the first here,
+  // and by the second in the peer's `replicaFlags`. Publishing a root again replaces its flags.
   // Raises RangeException for other flags and for a root that is null, cannot be replicated, has a
   // replicable parent or came from this peer; NameInUseException for a second root of one name.
   void publish(Ptr<Entity> const& root, PtrInterface::NotifieeConst::Kox_BitSet flags = {});

@@ -1,0 +1,143 @@
+// Bringing an older replica up to date in place.
+#include "tests/link/fixture.h"
+
+namespace {
+
+using namespace Support;
+using Zorva::dirFactory;
+
+class Adoption : public LinkTest {
+ protected:
+  // A replica of `lab` as it is now, whose link has gone.
+  Ptr<Zorva::Dir> staleReplica() {
+    Ptr<Zorva::Dir> const replica = cycles.keep(replicate());
+    connect();
+    return replica;
+  }
+};
+
+TEST_F(Adoption, CatchesUpWithEachChangeAndDiscardsEachOfItsOwn) {
+  for (bool const sourceChanges : {true, false}) {
+    for (Change const& change : sampleChanges()) {
+      Ends ends;
+      fillSample(*ends.lab);
+      Ptr<Zorva::Dir> const older = ends.replicate();
+      ends.connect();
+      change.make(sourceChanges ? *ends.lab : *older);
+      std::string const before = Survey({ends.lab}).text();
+      ends.reconnect(older);
+      EXPECT_EQ(ends.settle(), "") << change.name;
+      EXPECT_EQ(ends.copy(), older) << change.name;
+      EXPECT_TRUE(Survey({ends.lab}).text() == before) << change.name;
+    }
+  }
+}
+
+TEST_F(Adoption, KeepsTheEntitiesAndTellsTheirReactorsOnlyWhatDiffers) {
+  fillSample(*lab);
+  auto const older = staleReplica();
+  Audience audience(older);
+  lab->subdir("net")->test("ping")->run(1)->exitCodeIs(0);
+  reconnect(older);
+  EXPECT_EQ(settle(), "");
+  EXPECT_EQ(audience.journal.take(), "exitCode");
+
+  for (Change const& change : sampleChanges()) change.make(*older);
+  EXPECT_EQ(settle(), "");
+  EXPECT_TRUE(lab->subdir("disk"));
+}
+
+TEST_F(Adoption, TakesApartWhatItSweeps) {
+  fillSample(*lab->subdirIs("gone"));
+  auto const older = staleReplica();
+  Witness const script(older->subdir("gone")->subdir("net")->test("ping"));
+  Witness const suite(older->subdir("gone")->suite("nightly"));
+  cycles.keep(lab->subdirDel("gone"));
+  reconnect(older);
+  EXPECT_EQ(settle(), "");
+  EXPECT_TRUE(script.sawDeath());
+  EXPECT_TRUE(suite.sawDeath());
+}
+
+TEST_F(Adoption, ReplacesTheCopyOfAReferencedTreeAndFreesTheOldOne) {
+  Ptr<Zorva::Dir> const other = cycles.keep(dirFactory("other"));
+  fillSample(*other);
+  lab->contextIs(other);
+  auto const older = staleReplica();
+  Witness const script(Kox::dynamicCast<Zorva::Dir>(older->context())->subdir("net")->test("ping"));
+  reconnect(older);
+  EXPECT_EQ(settle(), "");
+  mirror->close();
+  EXPECT_TRUE(script.sawDeath());
+}
+
+TEST_F(Adoption, RecoversFromAConnectionThatDropsAtAnyPoint) {
+  fillSample(*lab);
+  Ptr<Zorva::Dir> const replica = cycles.keep(dirFactory("lab"));
+  for (std::size_t cut = 0;; cut += 37) {
+    reconnect(replica);
+    bool const wasWhole = carry(*source, *mirror, cut) < cut;
+    reconnect(replica);
+    ASSERT_EQ(settle(), "") << cut;
+    if (wasWhole) break;
+    connect();
+    for (Change const& change : sampleChanges()) change.make(*replica);
+    replica->test("boot")->runDelAll();
+  }
+}
+
+TEST_F(Adoption, LeavesATreeOfAnotherNameOrTypeAlone) {
+  auto const namesake = Kox::make<Zorva::Script>("lab");
+  namesake->argvIs(0, "mine");
+  auto const stranger = dirFactory("stranger");
+  stranger->subdirIs("mine");
+  mirror->adopt(namesake);
+  mirror->adopt(stranger);
+  lab->contextIs(dirFactory("stranger"));  // Referenced, which is not published.
+  replicate();
+  EXPECT_EQ(settle(), "");
+  EXPECT_FALSE(mirror->replica("stranger"));
+  mirror->close();
+  EXPECT_EQ(namesake->argv(0), "mine");
+  EXPECT_TRUE(stranger->subdir("mine"));
+}
+
+TEST_F(Adoption, HoldsBackAReferenceIntoTheTreeUntilThePeerHasAnnouncedIt) {
+  fillSample(*lab);
+  auto const older = staleReplica();
+  Ptr<Zorva::Dir> const notes = cycles.keep(dirFactory("notes"));
+  notes->contextIs(older->subdir("net"));
+  notes->cellIdIs(5);
+  mirror->adopt(older);
+  mirror->publish(notes);
+  while (carry(*mirror, *source) > 0) continue;
+  auto const notesThere = Kox::dynamicCast<Zorva::Dir>(source->replica("notes"));
+  EXPECT_FALSE(mirror->idle());
+  EXPECT_FALSE(notesThere->context());
+  EXPECT_EQ(notesThere->cellId(), 5);
+
+  source->publish(lab);
+  EXPECT_EQ(settle(), "");
+  EXPECT_EQ(notesThere->context(), lab->subdir("net"));
+}
+
+TEST_F(Adoption, LetsTwoEndsAdoptTreesThatReferIntoEachOther) {
+  Ptr<Zorva::Dir> const theirs = cycles.keep(dirFactory("theirs"));
+  fillSample(*lab);
+  fillSample(*theirs);
+  mirror->publish(theirs);
+  Ptr<Zorva::Dir> const labThere = cycles.keep(replicate());
+  auto const theirsHere = cycles.keep(Kox::dynamicCast<Zorva::Dir>(source->replica("theirs")));
+  lab->contextIs(theirsHere->suite("nightly")->run(0));
+  theirs->contextIs(labThere->suite("nightly")->run(0));
+  lab->suite("nightly")->nodeIs(1, theirsHere->suite("nightly"));
+  theirs->suite("nightly")->nodeIs(1, labThere->suite("nightly"));
+
+  reconnect(labThere);
+  source->adopt(theirsHere);
+  mirror->publish(theirs);
+  pump(*source, *mirror);
+  EXPECT_EQ(difference({lab, theirsHere}, {labThere, theirs}), "");
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+// Who keeps the copies alive, and what happens when a death crosses a change.
+#include "tests/link/fixture.h"
+
+namespace {
+
+using namespace Support;
+using Lifetime = LinkTest;
+using Zorva::dirFactory;
+
+TEST_F(Lifetime, TheLinkHoldsARootUntilItCloses) {
+  Ptr<Zorva::Dir> root = dirFactory("root");
+  Witness const original(root);
+  source->publish(std::exchange(root, nullptr));
+  pump(*source, *mirror);
+  Witness const replica(mirror->replica("root"));
+  EXPECT_FALSE(original.sawDeath());
+  source->close();
+  EXPECT_TRUE(original.sawDeath());
+  EXPECT_FALSE(replica.sawDeath());
+  mirror->close();
+  EXPECT_TRUE(replica.sawDeath());
+  EXPECT_FALSE(mirror->replica("root"));
+}
+
+TEST_F(Lifetime, ACopyLivesAsLongAsItsOriginal) {
+  lab->testIs("ping")->argvIs(0, "-c");
+  replicate();
+  Witness const replica(copy()->test("ping"));
+  Ptr<Zorva::Script> held = lab->testDel("ping");
+  settle();
+  EXPECT_FALSE(replica.sawDeath());
+
+  lab->contextIs(held);
+  EXPECT_EQ(settle(), "");
+  lab->contextIs(nullptr);
+  held = nullptr;
+  EXPECT_EQ(settle(), "");
+  EXPECT_TRUE(replica.sawDeath());
+}
+
+TEST_F(Lifetime, ClosingTakesApartOnlyWhatTheHostCannotReach) {
+  fillSample(*lab);
+  auto const held = cycles.keep(replicate()->subdir("net")->test("ping"));
+  Witness const suite(copy()->suite("nightly"));
+  mirror->close();
+  EXPECT_TRUE(suite.sawDeath());
+  EXPECT_EQ(held->run(1)->output(), "3 sent, 2 received");
+  EXPECT_TRUE(held->reactors().empty());
+
+  auto const untouched = cycles.keep(dirFactory("lab"));
+  fillSample(*untouched);
+  source->close();
+  EXPECT_EQ(difference(untouched, lab), "");
+}
+
+TEST_F(Lifetime, TheReplicaMayMoveTheLastReferenceToAMemberThatItRemoves) {
+  lab->testIs("ping")->descriptionIs("kept by a reference");
+  lab->subdirIs("holder");
+  connect(Flag::alwaysDefer);
+  auto const replica = replicate();
+  Witness const original(lab->test("ping"));
+
+  // The removal is owed first, and so is sent first.
+  replica->cellIdIs(1);
+  replica->subdir("holder")->contextIs(replica->test("ping"));
+  replica->testDel("ping");
+  EXPECT_EQ(settle(), "");
+  EXPECT_FALSE(original.sawDeath());
+
+  replica->subdir("holder")->contextIs(nullptr);
+  EXPECT_EQ(settle(), "");
+  EXPECT_TRUE(original.sawDeath());
+}
+
+TEST_F(Lifetime, AReferenceThatCrossesTheDeathOfItsTargetLeavesTheTreesEqual) {
+  lab->testIs("ping");
+  lab->suiteIs("all");
+  auto const replica = replicate();
+  replica->contextIs(replica->test("ping"));
+  replica->suite("all")->nodeIs(0, replica->test("ping"));
+  replica->test("ping")->savedIs(true);
+  lab->testDel("ping");
+  EXPECT_EQ(settle(), "");
+  ASSERT_TRUE(lab->context());
+  EXPECT_EQ(lab->context(), lab->suite("all")->node(0)->test());
+  EXPECT_FALSE(lab->test("ping"));
+}
+
+TEST_F(Lifetime, LongTextsThatCrossLeaveBothEndsAbleToWrite) {
+  auto const here = lab->testIs("dump");
+  auto const there = replicate()->test("dump");
+  here->descriptionIs(longText(MiB, 1));
+  there->descriptionIs(longText(MiB, 2));
+  pump(*source, *mirror);
+  for (auto const& writer : {Ptr<Zorva::Script>(here), there}) {
+    writer->descriptionIs(writer == here ? "here" : "there");
+    EXPECT_EQ(settle(), "");
+  }
+}
+
+}  // namespace
