@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 PRESET ?= dev
 BUILD_PACKAGES = g++ cmake ninja-build
 
-.PHONY: test release bench clean
+.PHONY: test demo release bench clean
 
 # Builds and runs the tests. PRESET=sanitize and PRESET=32-bit are the other two ways to run them.
 PACKAGES_sanitize = clang libclang-rt-dev llvm
@@ -13,6 +13,13 @@ test:
 	cmake --preset $(PRESET)
 	cmake --build --preset $(PRESET) -j $(JOBS)
 	ctest --preset $(PRESET) -j $(JOBS)
+
+# Replicates a catalogue between two processes.
+demo:
+	tools/install-missing $(BUILD_PACKAGES) libgmock-dev
+	cmake --preset dev
+	cmake --build --preset dev -j $(JOBS) --target replicate
+	build/dev/examples/replicate
 
 # Builds the optimised libraries, ready for `cmake --install build/release`.
 release:
