@@ -128,8 +128,10 @@ TEST_F(Scale, ClosingFreesEverythingInTheMiddleOfATextAndAPass) {
 TEST_F(Scale, ATreeAHundredThousandDeepNeedsNoStack) {
   Ptr<Zorva::Dir> bottom = lab;
   for (int depth = 0; depth < 100'000; ++depth) bottom = bottom->subdirIs("d");
-  lab->contextIs(std::exchange(bottom, nullptr));  // So that the whole way is announced at once.
   auto const replica = replicate();
+  // From here on, a first transfer has to announce the whole way down at once.
+  lab->contextIs(std::exchange(bottom, nullptr));
+  pump(*source, *mirror);
   Witness const copyOfBottom(replica->context());
   reconnect(replica);
   pump(*source, *mirror);
