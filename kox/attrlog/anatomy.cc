@@ -1,6 +1,7 @@
 #include "kox/attrlog/anatomy.h"
 
 #include <unordered_map>
+#include <unordered_set>
 
 namespace Kox::NboAttrLog {
 namespace {
@@ -12,19 +13,15 @@ Entities heldBy(Entity const& entity) {
   return held;
 }
 
-// The suspects and their members that nothing outside that group leads to.
-Entities unreachableAmong(Entities suspects) {
+// Those of a group that nothing outside it leads to.
+Entities unreachableAmong(Entities group) {
   // Per entity of the group, the counts on it that come from outside.
-  std::unordered_map<Entity const*, unsigned> outside;
-  Entities group;
-  while (!suspects.empty()) {
-    Ptr<Entity> entity = std::move(suspects.back());
-    suspects.pop_back();
-    if (!outside.try_emplace(entity.ptr()).second) continue;
-    entity->koxAttrLogType()->appendMembers(*entity, suspects);
-    group.push_back(std::move(entity));
+  std::unordered_map<Entity const*, unsigned> outside(group.size());
+  for (Ptr<Entity> const& entity : group) {
+    // A copy's pin came with the original's attributes, and nobody is left to undo it.
+    unsigned const pin = entity->isNondestructing() ? Entity::nondestructingBits : 0;
+    outside[entity.ptr()] = entity->references() - pin - 1;
   }
-  for (Ptr<Entity> const& entity : group) outside[entity.ptr()] = entity->references() - 1;
   for (Ptr<Entity> const& entity : group) {
     for (Ptr<Entity> const& held : heldBy(*entity)) {
       if (auto const found = outside.find(held.ptr()); found != outside.end()) --found->second;
@@ -62,16 +59,39 @@ Entities subtree(Entity& top) {
   return all;
 }
 
+void appendReferredCopies(Entity const& entity, Entities& copies) {
+  Entities referred;
+  entity.koxAttrLogType()->appendReferences(entity, referred);
+  for (Ptr<Entity>& target : referred) {
+    if (target->hasEntityFlag(Entity::namedByPeer)) copies.push_back(std::move(target));
+  }
+}
+
+Entities withMembersAndCopies(Entities pending, EntityTest const& isLeftOut) {
+  std::unordered_set<Entity const*> seen;
+  Entities all;
+  while (!pending.empty()) {
+    Ptr<Entity> entity = std::move(pending.back());
+    pending.pop_back();
+    if (!seen.insert(entity.ptr()).second || (isLeftOut && isLeftOut(*entity))) continue;
+    entity->koxAttrLogType()->appendMembers(*entity, pending);
+    appendReferredCopies(*entity, pending);
+    all.push_back(std::move(entity));
+  }
+  return all;
+}
+
 void takeApart(Entity& entity) {
   entity.koxAttrLogType()->clear(entity);
   entity.isNondestructingIs(false);
 }
 
-void letGo(Entities entities) noexcept {
+void letGo(Entities entities, EntityTest const& isInUse) noexcept {
   try {
-    for (Ptr<Entity> const& entity : unreachableAmong(std::move(entities))) takeApart(*entity);
+    Entities group = withMembersAndCopies(std::move(entities), isInUse);
+    for (Ptr<Entity> const& entity : unreachableAmong(std::move(group))) takeApart(*entity);
   } catch (...) {
-    // A link that is closing has nobody to tell. The worst outcome is a cycle that stays.
+    // There is nobody to tell. The worst outcome is a cycle that stays.
   }
 }
 

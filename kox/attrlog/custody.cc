@@ -1,8 +1,5 @@
 #include "kox/attrlog/custody.h"
 
-#include <unordered_set>
-
-#include "kox/attrlog/anatomy.h"
 #include "kox/attrlog/demuxer.h"
 #include "kox/core/scope_guard.h"
 #include "kox/core/strep.h"
@@ -60,31 +57,47 @@ Ptr<Entity> Custody::standInFor(Ptr<Entity> const& fresh) {
   }
 
   Ptr<Entity> root = std::move(candidates_.extract(found).mapped());
-  Entities tree = subtree(*root);
-  for (Ptr<Entity> const& entity : tree) adopted_.emplace(entity.ptr(), entity);
-  gatherStrays(std::move(tree));
+  Entities const tree = subtree(*root);
+  for (Ptr<Entity> const& entity : tree)
+    adopted_.emplace(entity.ptr(), Adopted{entity, adoptions_++});
+  gatherStrays(tree);
   return root;
 }
 
 void Custody::abandonCandidate(Name const& name) {
-  if (auto const candidate = candidates_.extract(name)) strays_.push_back(candidate.mapped());
+  auto const candidate = candidates_.extract(name);
+  if (!candidate) return;
+  strays_.push_back(make<Stray>(*candidate.mapped()));
+  gatherStrays(subtree(*candidate.mapped()));
+  straysNeedReview_ = true;
 }
 
-void Custody::gatherStrays(Entities pending) {
-  std::unordered_set<Entity const*> seen;
-  while (!pending.empty()) {
-    Ptr<Entity> const holder = std::move(pending.back());
-    pending.pop_back();
-    Entities held;
-    holder->koxAttrLogType()->appendReferences(*holder, held);
-    if (seen.contains(holder.ptr())) holder->koxAttrLogType()->appendMembers(*holder, held);
-    for (Ptr<Entity> const& entity : held) {
-      if (!entity->hasEntityFlag(Entity::namedByPeer) || adopted_.contains(entity.ptr())) continue;
-      if (!seen.insert(entity.ptr()).second) continue;
-      strays_.push_back(entity);
-      pending.push_back(entity);
-    }
+void Custody::gatherStrays(Entities const& tree) {
+  Entities referred;
+  for (Ptr<Entity> const& entity : tree) appendReferredCopies(*entity, referred);
+  for (Ptr<Entity> const& copy : withMembersAndCopies(std::move(referred), isInUse())) {
+    strays_.push_back(make<Stray>(*copy));
   }
+}
+
+EntityTest Custody::isInUse() const {
+  return [this](Entity& entity) {
+    return adopted_.contains(&entity) || entity.koxNboAttrLogSa(demuxer_.out());
+  };
+}
+
+Entities Custody::livingStrays() {
+  std::erase_if(strays_, [](Ptr<Stray> const& stray) { return !stray->rawNotifier(); });
+  Entities living;
+  for (Ptr<Stray> const& stray : strays_) {
+    auto* const entity = const_cast<Entity*>(static_cast<Entity const*>(stray->rawNotifier()));
+    if (!entity->isDying()) living.emplace_back(entity);
+  }
+  return living;
+}
+
+void Custody::reviewStrays() {
+  if (std::exchange(straysNeedReview_, false)) letGo(livingStrays(), isInUse());
 }
 
 bool Custody::awaits(Entity const& entity) const {
@@ -93,6 +106,7 @@ bool Custody::awaits(Entity const& entity) const {
 
 void Custody::memberRemoved(Ptr<Entity> const& member) {
   if (!adopted_.contains(member.ptr())) return referenceDropped(member);
+  straysNeedReview_ = true;
   // The peer never knew it, so no release will come to break its cycles.
   for (Ptr<Entity> const& entity : subtree(*member)) {
     if (adopted_.erase(entity.ptr()) > 0) takeApart(*entity);
@@ -100,8 +114,13 @@ void Custody::memberRemoved(Ptr<Entity> const& member) {
 }
 
 void Custody::referenceDropped(Ptr<Entity> const& entity) {
-  Ptr<Adapter> const adapter = entity ? demuxer_.announcedAdapter(*entity) : nullptr;
-  if (adapter && demuxer_.keep(*adapter)) lingering_.push_back(adapter->entityId());
+  if (!entity) return;
+  Ptr<Adapter> const adapter = demuxer_.announcedAdapter(*entity);
+  if (!adapter) {
+    straysNeedReview_ = true;
+  } else if (demuxer_.keep(*adapter)) {
+    lingering_.push_back(adapter->entityId());
+  }
 }
 
 void Custody::settle() {
@@ -134,9 +153,17 @@ void Custody::release(Adapter& adapter) {
 }
 
 Entities Custody::surrender() {
-  Entities kept = std::exchange(strays_, {});
+  Entities kept = livingStrays();
+  strays_.clear();
   moveValues(candidates_, kept);
-  moveValues(adopted_, kept);
+
+  // What reactors and other links see of the teardown must not depend on addresses.
+  std::map<std::size_t, Ptr<Entity>> inOrder;
+  for (auto& [key, adopted] : std::exchange(adopted_, {})) {
+    inOrder.emplace(adopted.order, std::move(adopted.entity));
+  }
+  for (auto& [order, entity] : inOrder) kept.push_back(std::move(entity));
+
   lingering_ = {};
   std::exchange(published_, {});  // These are the host's own, cycles and all.
   return kept;

@@ -4,7 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "kox/attrlog/attr_log_type.h"
+#include "kox/attrlog/anatomy.h"
 
 namespace Kox::NboAttrLog {
 
@@ -47,6 +47,9 @@ class Custody {
   // The entity has died at the peer, which named it: does here what that death did there.
   void release(Adapter&);
 
+  // Takes apart the copies from earlier links that the peer's changes have left unreachable.
+  void reviewStrays();
+
   // Hands over what is kept. The peer's roots stay until they are asked for.
   Entities surrender();
   Entities surrenderReplicas();
@@ -54,16 +57,32 @@ class Custody {
  private:
   using Roots = std::map<Name, Ptr<Entity>>;
 
-  void gatherStrays(Entities pending);
+  struct Adopted {
+    Ptr<Entity> entity;
+    std::size_t order;
+  };
+  // Knows an entity for as long as that lives, and does not keep it alive.
+  struct Stray : PtrInterface::Notifiee {
+    explicit Stray(Entity const& entity) {
+      isWeakReferenceIs(true);
+      notifierIs(&entity);
+    }
+  };
+
+  void gatherStrays(Entities const& tree);
+  Entities livingStrays();
+  EntityTest isInUse() const;
 
   Demuxer& demuxer_;
   Roots published_;
   Roots replicas_;
   Roots candidates_;
   // The members of adopted trees that have no identifier yet.
-  std::unordered_map<Entity const*, Ptr<Entity>> adopted_;
+  std::unordered_map<Entity const*, Adopted> adopted_;
+  std::size_t adoptions_ = 0;
   // Copies that an adopted tree referred to. An earlier link made them, and no release will come.
-  Entities strays_;
+  std::vector<Ptr<Stray>> strays_;
+  bool straysNeedReview_ = false;
   // Entities of this end that the peer has dropped. A flow sends changes out of order, so a
   // reference that the peer took first may still be on its way.
   std::vector<EntityId> lingering_;

@@ -70,7 +70,8 @@ class Link {
   bool idle() const;
 
   // Frees every adapter and flow, and lets go of every entity: a replica lasts as long as the host
-  // holds it. May be called from inside a reactor.
+  // holds it, whatever cycles or `isNondestructing` it has copied. May be called from inside a
+  // reactor.
   void close();
 
  private:

@@ -31,6 +31,7 @@ void Receiver::receive(std::span<std::byte const> bytes) {
     while (demuxer_.isOpen() && takeMessage()) continue;
     in_.forgetConsumed();
   }
+  if (demuxer_.isOpen()) demuxer_.custody().reviewStrays();
 }
 
 // Answers false when the next message has not arrived in full.
@@ -101,7 +102,10 @@ void Receiver::deliverToEntity(MsgHeader const& header) {
   In::Position const payload = in_.cursor();
   if (!entity) {
     // It died here while the message was on its way.
-    if (addsMember) reportUnknownMember();
+    if (addsMember) {
+      reportUnknown(header.entityId);  // Or the peer might announce the member to it for ever.
+      reportUnknownMember();
+    }
     return in_.skipRest();
   }
 
@@ -116,8 +120,7 @@ void Receiver::deliverToEntity(MsgHeader const& header) {
     case Message::resend:
       return takeResend(*adapter);
     default:
-      adapter->handleAttrDeserialization(header.attributeId, {},
-                                         static_cast<std::uint32_t>(in_.remaining()), nullptr);
+      apply(*adapter, header);
   }
 
   // The peer referred to an entity that has died here. It still has that entity, so it is asked to
@@ -134,6 +137,18 @@ void Receiver::deliverToEntity(MsgHeader const& header) {
   out << Out::payloadBegin << header.attributeId;
   while (in_.remaining() > 0) out->nextWordIs(in_.nextU8());
   out << Out::recordEnd;
+}
+
+void Receiver::apply(Adapter& adapter, MsgHeader const& header) {
+  try {
+    adapter.handleAttrDeserialization(header.attributeId, {},
+                                      static_cast<std::uint32_t>(in_.remaining()), nullptr);
+  } catch (NameInUseException const&) {
+    // A reactor has filled the key that was cleared for the peer's member, whose identifier is
+    // still unread. The two writes have crossed, and the local one stands.
+    if (header.secondWord != MsgHeader::memberAdd || in_.remaining() != sizeof(EntityId)) throw;
+    in_.skipRest();
+  }
 }
 
 void Receiver::takeCreation() {

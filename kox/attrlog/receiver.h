@@ -23,6 +23,7 @@ class Receiver {
   bool takeMessage();
   void deliver(MsgHeader const&);
   void deliverToEntity(MsgHeader const&);
+  void apply(Adapter&, MsgHeader const&);
   void takeCreation();
   void takePublish(EntityId);
   void takeUnknown(Adapter&);

@@ -190,7 +190,7 @@ TEST(WireFormat, UnknownAndResendMendAReferenceToADeadEntity) {
   LogEnd naming;
   naming.serve(make<Dir>("d"));
   naming.receive("3 103 #5; 7 102+ <a> #8000000000000003");
-  EXPECT_TRUE(naming.wrote("5 83; 3 84 00000103 #5; 8000000000000003 83"));
+  EXPECT_TRUE(naming.wrote("5 83; 3 84 00000103 #5; 7 83; 8000000000000003 83"));
 
   LogEnd other(Demuxer::End::acceptor);
   auto const root = make<Dir>("d"), context = make<Dir>("d");
