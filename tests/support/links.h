@@ -41,23 +41,26 @@ inline std::size_t pump(Link& a, Link& b, std::size_t piece = unlimited) {
   throw std::logic_error("the links have nothing to send and are not idle");
 }
 
+// Drops the entity's pin, and whatever it holds that could lead back to it.
+inline void breakCyclesAt(Kox::Ptr<Kox::Entity> const& entity) {
+  entity->isNondestructingIs(false);
+  if (auto const dir = Kox::dynamicCast<Zorva::Dir>(entity)) {
+    dir->contextIs(nullptr);
+  } else if (auto const script = Kox::dynamicCast<Zorva::Script>(entity)) {
+    script->runDelAll();
+  } else if (auto const suite = Kox::dynamicCast<Zorva::Suite>(entity)) {
+    suite->nodeDelAll();
+    suite->runDelAll();
+  } else if (auto const run = Kox::dynamicCast<Zorva::Suite::Run>(entity)) {
+    run->runDelAll();
+  }
+}
+
 // Breaks every cycle and pin among the entities that the roots lead to, so that they die with their
 // last handle. It changes them: close their links first. A root may be null.
 inline void breakCycles(Entities const& roots) {
   Survey const survey(roots);
-  for (auto const& entity : survey.entities()) {
-    entity->isNondestructingIs(false);
-    if (auto const dir = Kox::dynamicCast<Zorva::Dir>(entity)) {
-      dir->contextIs(nullptr);
-    } else if (auto const script = Kox::dynamicCast<Zorva::Script>(entity)) {
-      script->runDelAll();
-    } else if (auto const suite = Kox::dynamicCast<Zorva::Suite>(entity)) {
-      suite->nodeDelAll();
-      suite->runDelAll();
-    } else if (auto const run = Kox::dynamicCast<Zorva::Suite::Run>(entity)) {
-      run->runDelAll();
-    }
-  }
+  for (auto const& entity : survey.entities()) breakCyclesAt(entity);
 }
 
 // Holds entities, and breaks their cycles when it goes. Declare it before the links.

@@ -1,0 +1,185 @@
+#include "tests/simulation/connection.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "kox/attrlog/demuxer_manager.h"
+
+namespace Simulation {
+namespace {
+
+using Kox::Flag;
+using Kox::NboAttrLog::Link;
+
+constexpr std::size_t smallestBuffer = std::size_t{64} * 1024;
+constexpr std::size_t everything = std::size_t{1} << 30;
+
+Kox::NboAttrLog::Demuxer* newestDemuxer() {
+  Kox::NboAttrLog::Demuxer* newest = nullptr;
+  for (auto it = Kox::globalNboAttrLogDemuxerManager().nboDemuxerIterator(); it; ++it) {
+    newest = it.operator->();
+  }
+  return newest;
+}
+
+std::uint64_t numberIn(std::span<std::byte const> bytes) {
+  std::uint64_t number = 0;
+  for (std::byte const byte : bytes) number = number << 8 | std::to_integer<unsigned>(byte);
+  return number;
+}
+
+}  // namespace
+
+Connection::Connection(Host& first, Positions firstPublishes, Host& second,
+                       Positions secondPublishes, bool isOneWay)
+    : world_(first.world()),
+      ends_{End{first, std::move(firstPublishes)}, End{second, std::move(secondPublishes)}},
+      isOneWay_(isOneWay) {}
+
+void Connection::connect() {
+  bool const firstInitiates = world_.random.percent(50);
+  bool const guards = isOneWay_ && world_.random.percent(50);
+  open(ends_[0], firstInitiates, guards);
+  open(ends_[1], !firstInitiates, guards);
+}
+
+void Connection::open(End& end, bool initiates, bool guards) {
+  Kox::NboAttrLog::LinkOptions options;
+  if (world_.random.percent(85)) options.bufferBytes = smallestBuffer;
+  end.flags = world_.random.percent(world_.deferPercent) ? Flag::alwaysDefer : 0;
+  options.replicaFlags = end.flags;
+  options.replicaFlags.set(Flag::readOnlyOutbound, guards);
+  end.flags.set(Flag::readOnlyInbound, guards);
+  world_.trace(end.host.name(), " connects to ", peerOf(end).host.name(), " with flags ",
+               end.flags.value());
+
+  end.link.emplace(initiates ? Link::End::initiator : Link::End::acceptor, options);
+  end.demuxer = newestDemuxer();
+  end.bufferBytes = options.bufferBytes;
+  for (std::size_t const position : peerOf(end).publishes) {
+    if (Ptr<Entity> const copy = end.host.roots()[position]) end.link->adopt(copy);
+  }
+  end.unpublished = end.publishes;
+  publishWhatHasArrived(end);
+}
+
+void Connection::publishWhatHasArrived(End& end) {
+  std::erase_if(end.unpublished, [&](std::size_t position) {
+    Ptr<Entity> const root = end.host.roots()[position];
+    if (root) end.link->publish(root, end.flags);
+    return static_cast<bool>(root);
+  });
+}
+
+void Connection::cut() {
+  for (End& end : ends_) {
+    if (world_.random.percent(50)) send(end, everything);
+    deliver(end, world_.random.below(end.inFlight.size() - end.delivered + 1));
+  }
+}
+
+void Connection::close() {
+  std::size_t const first = world_.random.below(2);
+  for (End* const end : {&ends_[first], &ends_[1 - first]}) {
+    world_.trace(end->host.name(), " closes its link to ", peerOf(*end).host.name());
+    end->link.reset();
+    end->inFlight.clear();
+    end->delivered = end->traced = 0;
+  }
+}
+
+void Connection::stir() {
+  Random& random = world_.random;
+  End& end = ends_[random.percent(isOneWay_ ? 85 : 50) ? 0 : 1];
+  if (end.stalledSteps > 0) {
+    --end.stalledSteps;
+  } else if (random.percent(3)) {
+    end.stalledSteps = random.between(3, 30);
+  } else {
+    if (random.percent(80)) {
+      random.percent(world_.tricklePercent) ? trickle(end) : void(send(end, anyAmount()));
+    }
+    if (random.percent(70)) deliver(end, anyAmount());
+  }
+}
+
+bool Connection::flush() {
+  bool moved = false;
+  for (End& end : ends_) {
+    send(end, everything);
+    moved |= end.inFlight.size() > end.delivered;
+    deliver(end, everything);
+  }
+  return moved;
+}
+
+bool Connection::idle() const {
+  return std::ranges::all_of(ends_, [](End const& end) { return end.link->idle(); });
+}
+
+std::size_t Connection::send(End& end, std::size_t limit) {
+  publishWhatHasArrived(end);
+  std::span<std::byte const> bytes = end.link->outgoing();
+  bytes = bytes.first(std::min(bytes.size(), limit));
+  end.inFlight.insert(end.inFlight.end(), bytes.begin(), bytes.end());
+  // A sample is enough to tell runs apart, and most of the bytes are filling.
+  constexpr std::size_t sampled = 256;
+  world_.digest = world_.digest * 31 + bytes.size();
+  for (std::byte const byte : bytes.first(std::min(bytes.size(), sampled))) {
+    world_.digest = world_.digest * 31 + std::to_integer<unsigned>(byte);
+  }
+  end.link->sent(bytes.size());
+  if (!bytes.empty()) world_.trace(end.host.name(), " sends ", bytes.size(), " bytes");
+  return bytes.size();
+}
+
+// Takes just enough from a full buffer for its flows to write a message or two, and so to stop
+// again in the middle of a pass.
+void Connection::trickle(End& end) {
+  Kox::NboAttrLog::Out const& out = *end.demuxer->out();
+  std::size_t const full = end.bufferBytes - out.maxMessageSize();
+  std::size_t const excess = std::max(out.unsentBytes(), full) - full;
+  send(end, excess + world_.random.below(100));
+}
+
+void Connection::deliver(End& from, std::size_t limit) {
+  End& to = peerOf(from);
+  std::size_t const count = std::min(limit, from.inFlight.size() - from.delivered);
+  if (world_.traces) traceMessages(from, from.delivered + count);
+  to.link->receive(std::span(from.inFlight).subspan(from.delivered, count));
+  from.delivered += count;
+  if (from.delivered == from.inFlight.size() && (!world_.traces || from.traced == from.delivered)) {
+    from.inFlight.clear();
+    from.delivered = from.traced = 0;
+  }
+  for (std::size_t const position : from.publishes) {
+    if (Ptr<Entity> const copy = to.link->replica(rootNames[position])) {
+      to.host.rootIs(position, copy);
+    }
+  }
+}
+
+// A line for each message that ends by then: its addressee, its number and how its payload ends.
+void Connection::traceMessages(End& from, std::size_t upTo) {
+  constexpr std::size_t headSize = 26, shown = 48;
+  for (;;) {
+    auto const rest = std::span(from.inFlight).first(upTo).subspan(from.traced);
+    if (rest.size() <= headSize) return;
+    auto const size = static_cast<std::size_t>(numberIn(rest.first(4)));
+    if (rest.size() <= headSize + size) return;
+    std::ostringstream line;
+    line << std::hex << numberIn(rest.subspan(4, 8)) << ' '
+         << static_cast<std::int32_t>(numberIn(rest.subspan(12, 4))) << ':';
+    for (std::size_t at = size - std::min(size, shown); at < size; ++at) {
+      line << ((size - at) % 4 == 0 ? " " : "") << numberIn(rest.subspan(headSize + at, 1));
+    }
+    world_.trace("  ", from.host.name(), " > ", peerOf(from).host.name(), " ", line.str());
+    from.traced += headSize + size + 1;
+  }
+}
+
+std::size_t Connection::anyAmount() {
+  return 1 + world_.random.below(world_.random.oneOf({30, 200, 200, 2000, 50'000, 500'000}));
+}
+
+}  // namespace Simulation

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "kox/attrlog/demuxer.h"
+#include "kox/attrlog/link.h"
+#include "tests/simulation/host.h"
+
+namespace Simulation {
+
+// Two hosts' links, and the unreliable network between them.
+class Connection {
+ public:
+  using Positions = std::vector<std::size_t>;
+
+  // Each host publishes the roots at those positions. With `isOneWay`, the second never writes, so
+  // the links may be told to refuse it. The connection starts out down.
+  Connection(Host& first, Positions firstPublishes, Host& second, Positions secondPublishes,
+             bool isOneWay);
+
+  Host& host(std::size_t end) const { return ends_[end].host; }
+  bool isOneWay() const { return isOneWay_; }
+  bool isUp() const { return ends_[0].link.has_value(); }
+  // While it is down: each host will publish what the other did.
+  void swapPublishers() { ends_[0].publishes.swap(ends_[1].publishes); }
+
+  // New links. Each host adopts the copies that it has.
+  void connect();
+  // Delivers the bytes in flight up to a random one. The rest are lost if `close` follows.
+  void cut();
+  void close();
+
+  // Moves a random number of bytes one step of the way, unless that direction is stalled.
+  void stir();
+  // Moves all the bytes that there are. Answers whether there were any.
+  bool flush();
+  bool idle() const;
+  // How many entities that end's link has an adapter for.
+  std::size_t adapters(std::size_t end) const { return ends_[end].demuxer->reactorCount(); }
+
+ private:
+  struct End {
+    Host& host;
+    Positions publishes;
+    Positions unpublished{};  // A relay has to wait for its own copy.
+    Kox::FlagSet flags{};
+    std::optional<Kox::NboAttrLog::Link> link{};
+    Kox::NboAttrLog::Demuxer* demuxer = nullptr;  // Only ever read.
+    std::size_t bufferBytes = 0;
+    unsigned stalledSteps = 0;
+    std::vector<std::byte> inFlight{};  // From this end.
+    std::size_t delivered = 0;
+    std::size_t traced = 0;
+  };
+
+  End& peerOf(End const& end) { return ends_[&end == ends_.data() ? 1 : 0]; }
+  void open(End&, bool initiates, bool guards);
+  void publishWhatHasArrived(End&);
+  std::size_t send(End&, std::size_t limit);
+  void trickle(End&);
+  void deliver(End& from, std::size_t limit);
+  void traceMessages(End& from, std::size_t upTo);
+  std::size_t anyAmount();
+
+  World& world_;
+  std::array<End, 2> ends_;
+  bool const isOneWay_;
+};
+
+}  // namespace Simulation

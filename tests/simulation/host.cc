@@ -1,0 +1,130 @@
+#include "tests/simulation/host.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "kox/attrlog/attr_log_type.h"
+#include "tests/simulation/changes.h"
+#include "tests/simulation/watchers.h"
+#include "tests/support/links.h"
+
+namespace Simulation {
+namespace {
+
+Entities heldBy(Entity const& entity) {
+  Entities held;
+  entity.koxAttrLogType()->appendMembers(entity, held);
+  entity.koxAttrLogType()->appendReferences(entity, held);
+  return held;
+}
+
+}  // namespace
+
+std::string Host::label(Ptr<Entity> const& entity) const {
+  if (!entity) return "null";
+  auto const record = records_.find(entity.ptr());
+  return name_ + "#" + (record == records_.end() ? "?" : std::to_string(record->second.serial)) +
+         "(" + std::string(entity->fullName().view().substr(0, 60)) + ")";
+}
+
+void Host::rootIs(std::size_t position, Ptr<Entity> const& root) {
+  watch(root);
+  roots_[position] = root;
+}
+
+bool Host::isOwn(Entity const& entity) const {
+  auto const record = records_.find(&entity);
+  return !entity.hasEntityFlag(Entity::namedByPeer) ||
+         (record != records_.end() && record->second.isAnsweredFor);
+}
+
+bool Host::mayWrite(Entity const& entity) const {
+  return writes_ == Writes::everything || (writes_ == Writes::ownEntities && isOwn(entity));
+}
+
+void Host::checkReactions() const {
+  if (failure_) std::rethrow_exception(failure_);
+}
+
+void Host::watch(Ptr<Entity> const& entity) {
+  if (!entity || entity->isDying() || records_.contains(entity.ptr())) return;
+  records_.emplace(entity.ptr(), Record{newWatcher(*this, *entity), ++lastSerial_});
+  census_.push_back(entity.ptr());
+  watch(entity->parent());
+  for (Ptr<Entity> const& held : heldBy(*entity)) watch(held);
+}
+
+Ptr<Entity> Host::anyEntity() {
+  Random& random = world_.random;
+  if (census_.empty()) return nullptr;
+  Ptr<Entity> entity = random.pick(roots_);
+  if (!entity || random.percent(40)) {
+    Entity* const any = random.pick(census_);
+    return any->isDying() ? nullptr : any;
+  }
+  while (random.percent(75)) {
+    Entities const held = heldBy(*entity);
+    if (!held.empty()) entity = random.pick(held);
+  }
+  return entity;
+}
+
+void Host::hold(Ptr<Entity> const& entity) {
+  constexpr std::size_t maxHandles = 4;
+  handles_.resize(maxHandles);
+  Ptr<Entity>& handle = handles_[world_.random.below(maxHandles)];
+  if (world_.traces) world_.trace("hold ", label(entity), " instead of ", label(handle));
+  handle = entity;
+}
+
+Entities Host::garbage() const {
+  Support::Survey const survey(roots_);
+  std::unordered_set<Entity const*> reached;
+  for (Ptr<Entity> const& entity : survey.entities()) reached.insert(entity.ptr());
+  Entities others;
+  for (Entity* const entity : census_) {
+    if (!reached.contains(entity)) others.push_back(entity);
+  }
+  return others;
+}
+
+bool Host::collectGarbage() {
+  std::size_t const before = census_.size();
+  for (Ptr<Entity> const& entity : garbage()) {
+    if (!mayWrite(*entity) && !isOwn(*entity)) continue;
+    if (world_.traces) world_.trace("collect ", label(entity));
+    Support::breakCyclesAt(entity);
+  }
+  return census_.size() != before;
+}
+
+void Host::answerForAllBut(Entities const& trees) {
+  for (Entity* const entity : census_) {
+    Ptr<Entity> top = entity;
+    while (top->parent()) top = top->parent();
+    records_.at(entity).isAnsweredFor = std::ranges::find(trees, top) == trees.end();
+  }
+}
+
+void Host::onChange(Entity& entity) {
+  try {
+    for (Ptr<Entity> const& held : heldBy(entity)) watch(held);
+    if (writes_ == Writes::nothing || reactions_ == 0) return;
+    if (!world_.random.percent(world_.reactionPercent)) return;
+    --reactions_;
+    if (world_.traces) world_.trace("reacting to ", label(&entity));
+    makeChange(*this, world_.random.percent(50) ? &entity : anyEntity());
+  } catch (...) {
+    failure_ = std::current_exception();
+  }
+}
+
+void Host::onDeath(Entity const& entity) {
+  world_.trace("death of ", name_, "#", records_.at(&entity).serial);
+  std::erase(census_, &entity);
+  records_.erase(&entity);
+  if (reactions_ == 0 || !world_.random.percent(world_.reactionPercent)) return;
+  if (Ptr<Entity> const other = anyEntity()) onChange(*other);
+}
+
+}  // namespace Simulation

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <array>
+#include <exception>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "tests/simulation/world.h"
+#include "tests/support/tree_comparison.h"
+
+namespace Simulation {
+
+using Kox::Entity;
+using Kox::Ptr;
+using Support::Entities;
+
+// The names of the roots. A host keeps each of them, or its copy, at the same position.
+inline constexpr std::array rootNames{"lab", "settings", "annex"};
+inline constexpr std::size_t lab = 0, settings = 1, annex = 2;
+
+// One program that uses the library. It keeps a census of its entities, without holding them, and
+// while it is a writer it changes them at random, from inside their reactors too.
+class Host {
+ public:
+  enum class Writes { nothing, ownEntities, everything };
+
+  Host(World& world, std::string name) : world_(world), name_(std::move(name)) {}
+  Host(Host const&) = delete;
+  Host& operator=(Host const&) = delete;
+
+  World& world() const { return world_; }
+  std::string const& name() const { return name_; }
+  // For a trace.
+  std::string label(Ptr<Entity> const&) const;
+
+  // Null where the host has no such tree yet.
+  Entities const& roots() const { return roots_; }
+  void rootIs(std::size_t position, Ptr<Entity> const&);
+  void dropRoots() { Entities(rootNames.size()).swap(roots_); }
+
+  Writes writes() const { return writes_; }
+  void writesIs(Writes writes) { writes_ = writes; }
+  bool mayWrite(Entity const&) const;
+  // That many more changes may be made from inside reactors.
+  void reactionsIs(unsigned count) { reactions_ = count; }
+  // Raises what a change inside a reactor raised.
+  void checkReactions() const;
+
+  // Adds the entity, and all that it leads to, to the census.
+  void watch(Ptr<Entity> const&);
+  // Any living entity, most often one in a tree. Null if there is none.
+  Ptr<Entity> anyEntity();
+  // Keeps a handle for a while.
+  void hold(Ptr<Entity> const&);
+  void dropHandles() { Entities().swap(handles_); }
+
+  // The living entities that no root leads to.
+  Entities garbage() const;
+  // Breaks the cycles of the garbage that it may write or answers for. Answers whether any died.
+  bool collectGarbage();
+  // From now on, no link answers for what is alive here outside these trees.
+  void answerForAllBut(Entities const& trees);
+
+  // For the reactors.
+  void onChange(Entity&);
+  void onDeath(Entity const&);
+
+ private:
+  struct Record {
+    Ptr<Entity::NotifieeConst> reactor;
+    unsigned serial;
+    bool isAnsweredFor = false;
+  };
+
+  bool isOwn(Entity const&) const;
+
+  World& world_;
+  std::string const name_;
+  Writes writes_ = Writes::nothing;
+  unsigned reactions_ = 0;
+  std::exception_ptr failure_;
+  unsigned lastSerial_ = 0;
+  // Oldest first. Only this may be walked: the order of the records depends on addresses.
+  std::vector<Entity*> census_;
+  std::unordered_map<Entity const*, Record> records_;
+  Entities handles_;
+  Entities roots_{rootNames.size()};
+};
+
+}  // namespace Simulation

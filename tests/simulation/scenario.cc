@@ -1,0 +1,234 @@
+#include "tests/simulation/scenario.h"
+
+#include "tests/simulation/changes.h"
+#include "tests/support/links.h"
+
+namespace Simulation {
+namespace {
+
+void requireNoGarbage(Host const& host) {
+  Entities const garbage = host.garbage();
+  if (garbage.empty()) return;
+  std::string labels;
+  for (Ptr<Entity> const& entity : garbage) labels += " " + host.label(entity);
+  require(false, "left alive:" + labels);
+}
+
+}  // namespace
+
+Scenario::Scenario(World& world, Topology topology)
+    : world_(world), random_(world.random), topology_(topology) {
+  Connection::Positions const catalogue{lab, settings};
+  Host& a = hosts_.emplace_back(world, "A");
+  Host& b = hosts_.emplace_back(world, "B");
+  a.rootIs(lab, Zorva::dirFactory(rootNames[lab]));
+  a.rootIs(settings, Zorva::configFactory(rootNames[settings]));
+  a.writesIs(Writes::everything);
+
+  auto const feed = [&](Host& from, Host& to, bool isOneWay) {
+    connections_.emplace_back(from, catalogue, to, Connection::Positions(), isOneWay);
+  };
+  switch (topology) {
+    case Topology::fanOut:
+      feed(a, hosts_.emplace_back(world, "C"), true);
+      feed(a, hosts_.emplace_back(world, "D"), true);
+      [[fallthrough]];
+    case Topology::pair:
+      feed(a, b, true);
+      break;
+    case Topology::relay:
+      feed(a, b, true);
+      feed(b, hosts_.emplace_back(world, "C"), true);
+      break;
+    case Topology::twoTrees:
+      b.rootIs(annex, Zorva::dirFactory(rootNames[annex]));
+      a.writesIs(Writes::ownEntities);
+      b.writesIs(Writes::ownEntities);
+      connections_.emplace_back(a, catalogue, b, Connection::Positions{annex}, false);
+      break;
+    case Topology::crossing:
+      b.writesIs(Writes::everything);
+      [[fallthrough]];
+    case Topology::turns:
+      feed(a, b, false);
+      break;
+  }
+}
+
+void Scenario::run() {
+  for (unsigned count = random_.below(world_.steps / 4); count > 0; --count) act(hosts_[0]);
+  for (Connection& connection : connections_) connection.connect();
+  unsigned const stepsPerQuietPoint = random_.oneOf({10, 50, 200});
+  for (unsigned count = 0; count < world_.steps; ++count) {
+    random_.below(stepsPerQuietPoint) == 0 ? quietPoint() : step();
+  }
+  quietPoint();
+  // The links close in the middle of things.
+  for (unsigned count = random_.below(20); count > 0; --count) step();
+  finish();
+}
+
+void Scenario::step() {
+  for (Host& host : hosts_) host.reactionsIs(3);
+  Connection& connection = connections_[random_.below(connections_.size())];
+  if (random_.percent(world_.changePercent)) {
+    bool const bothWrite = topology_ == Topology::twoTrees || topology_ == Topology::crossing;
+    act(hosts_[bothWrite ? random_.below(2) : writer_]);
+  } else if (world_.readersMeddle && random_.percent(10)) {
+    connection.host(1).hold(connection.host(1).anyEntity());
+  } else if (!connection.isUp()) {
+    if (random_.percent(30)) reconnect(connection);
+  } else if (random_.below(1000) < world_.dropsPerThousand) {
+    connection.cut();
+    connection.close();
+  } else {
+    connection.stir();
+  }
+  for (Host const& host : hosts_) host.checkReactions();
+}
+
+void Scenario::act(Host& host) {
+  unsigned const choice = random_.below(100);
+  if (choice < 6) return host.hold(random_.percent(70) ? host.anyEntity() : nullptr);
+  if (choice < 8) return void(host.collectGarbage());
+  makeChange(host, host.anyEntity());
+}
+
+void Scenario::reconnect(Connection& connection) {
+  if (topology_ == Topology::turns && writer_ != publisher_) {
+    // Either the writer's tree prevails, or it loses its turn and what it has not sent.
+    if (random_.percent(50)) {
+      connection.swapPublishers();
+      publisher_ = writer_;
+    } else {
+      handOver();
+    }
+  }
+
+  Host& second = connection.host(1);
+  if (topology_ == Topology::twoTrees) {
+    // A copy that its own tree refers to becomes this host's: the next link will name it here.
+    connection.host(0).answerForAllBut({connection.host(0).roots()[annex]});
+    second.answerForAllBut({second.roots()[lab], second.roots()[settings]});
+  } else if (topology_ == Topology::turns || topology_ == Topology::crossing) {
+    for (Host& host : hosts_) host.answerForAllBut(host.roots());
+  } else if (world_.readersMeddle) {
+    changeWhileAway(second);
+  }
+  connection.connect();
+}
+
+void Scenario::changeWhileAway(Host& replica) {
+  replica.writesIs(Writes::everything);
+  for (unsigned count = random_.below(10); count > 0; --count) act(replica);
+  replica.writesIs(Writes::nothing);
+  replica.answerForAllBut(replica.roots());
+}
+
+void Scenario::quietPoint() {
+  world_.trace("== quiet point");
+  for (Connection& connection : connections_) {
+    if (!connection.isUp()) reconnect(connection);
+  }
+  settle();
+
+  if (topology_ == Topology::crossing) {
+    // Equality is not promised. But whatever came of the crossing, adoption must mend it.
+    if (random_.percent(70)) return;
+    for (Host& host : hosts_) host.reactionsIs(0);
+    connections_[0].close();
+    reconnect(connections_[0]);
+    settle();
+  }
+  requireEqualTrees();
+
+  if (random_.percent(50)) {
+    collectGarbage();
+    requireEqualTrees();
+    requireNothingLingers();
+  }
+  if (topology_ == Topology::turns && random_.percent(70)) handOver();
+}
+
+void Scenario::settle() {
+  constexpr int maxRounds = 5000;
+  for (int round = 0; round < maxRounds; ++round) {
+    bool busy = false;
+    for (Connection& connection : connections_) {
+      while (random_.percent(60)) connection.stir();
+    }
+    for (Connection& connection : connections_) busy |= connection.flush();
+    for (Connection const& connection : connections_) busy |= !connection.idle();
+    for (Host const& host : hosts_) host.checkReactions();
+    if (!busy) return;
+  }
+  require(false, "the links do not become idle");
+}
+
+void Scenario::requireEqualTrees() {
+  for (Connection const& connection : connections_) {
+    Host const& first = connection.host(0);
+    Host const& second = connection.host(1);
+    std::string const difference = Support::difference(first.roots(), second.roots());
+    require(difference.empty(),
+            second.name() + " differs from " + first.name() + ": " + difference);
+  }
+}
+
+void Scenario::collectGarbage() {
+  world_.trace("== collecting");
+  for (Host& host : hosts_) host.reactionsIs(0);
+  for (Host& host : hosts_) host.dropHandles();
+  for (bool progress = true; progress;) {
+    progress = false;
+    for (Host& host : hosts_) {
+      settle();
+      progress |= host.collectGarbage();
+    }
+  }
+  settle();
+}
+
+// The writers keep nothing outside the trees now, so nobody else may.
+void Scenario::requireNothingLingers() {
+  for (Host const& host : hosts_) requireNoGarbage(host);
+  // A copy that nothing ever referred to is in no census.
+  std::size_t const entities = Support::Survey(hosts_[0].roots()).entities().size();
+  for (Connection const& connection : connections_) {
+    require(connection.adapters(0) == entities && connection.adapters(1) == entities,
+            "a link does not have exactly one adapter per entity");
+  }
+}
+
+void Scenario::handOver() {
+  hosts_[writer_].writesIs(Writes::nothing);
+  hosts_[writer_].answerForAllBut(hosts_[writer_].roots());
+  writer_ = 1 - writer_;
+  hosts_[writer_].writesIs(Writes::everything);
+  world_.trace("== ", hosts_[writer_].name(), " writes");
+}
+
+void Scenario::finish() {
+  world_.trace("== the end");
+  for (Host& host : hosts_) host.reactionsIs(0);
+  // A relay stops serving first.
+  for (; !connections_.empty(); connections_.pop_back()) {
+    Connection& connection = connections_.back();
+    if (!connection.isUp()) continue;
+    Host& second = connection.host(1);
+    connection.cut();
+    bool const leavesItToTheLink = connection.isOneWay() && !world_.readersMeddle;
+    if (leavesItToTheLink) second.dropRoots();
+    connection.close();
+    if (leavesItToTheLink) requireNoGarbage(second);
+  }
+  for (Host& host : hosts_) {
+    host.dropHandles();
+    host.dropRoots();
+    host.writesIs(Writes::everything);
+    host.collectGarbage();
+    requireNoGarbage(host);
+  }
+}
+
+}  // namespace Simulation
