@@ -53,6 +53,16 @@ TEST_F(Lifetime, ClosingTakesApartOnlyWhatTheHostCannotReach) {
   EXPECT_EQ(difference(untouched, lab), "");
 }
 
+TEST_F(Lifetime, ClosingAfterAFailureFreesTheCopyOfAReferencedTree) {
+  auto const script = Kox::make<Zorva::Script>("elsewhere");
+  lab->contextIs(script->runIs(1));
+  Witness const run(replicate()->context());
+  EXPECT_THROW(mirror->receive(std::array<std::byte, 40>{}), Kox::AttrLogException);
+  EXPECT_FALSE(run.sawDeath());
+  mirror->close();
+  EXPECT_TRUE(run.sawDeath());
+}
+
 TEST_F(Lifetime, TheReplicaMayMoveTheLastReferenceToAMemberThatItRemoves) {
   lab->testIs("ping")->descriptionIs("kept by a reference");
   lab->subdirIs("holder");
