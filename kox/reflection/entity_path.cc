@@ -93,10 +93,12 @@ String8 Entity::uriPath() const {
   if (Dir::root() != top) appendKey(path, top->fwkKeyText());
   for (auto member = members.rbegin(); member != members.rend(); ++member) {
     Entity const* const owner = (*member)->parent_;
-    if (!dynamic_cast<Dir const*>(owner)) {
+    if (dynamic_cast<Dir const*>(owner)) {
+      appendKey(path.append("/"), (*member)->name());  // Even one that has a number for a key.
+    } else {
       path.append("/").append(owner->attributeString((*member)->parentAttrId()).view());
+      appendKey(path.append("/"), (*member)->fwkKeyText());
     }
-    appendKey(path.append("/"), (*member)->fwkKeyText());
   }
   return path.empty() ? "/" : path;
 }

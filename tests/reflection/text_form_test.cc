@@ -62,6 +62,8 @@ TEST(TextForm, EntitiesUnderTheRootReadBack) {
     entities.push_back(lab.dir->subdirIs(key)->testIs(key));
   }
   entities.push_back(lab.dir->subdirIs(std::string_view("a\0b", 3)));
+  entities.push_back(Kox::make<Zorva::Test::Run>(7, nullptr));  // Mounted by its empty name.
+  shelf->entryIs(entities.back());
   for (auto const& entity : entities) EXPECT_EQ(readBack(entity), entity) << entity->uriPath();
   EXPECT_EQ(text(KoxType::typeNode("Zorva::Dir")->genericIf("null", false)), "null");
   Kox::Dir::root()->entryDel("");
