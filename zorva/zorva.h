@@ -4,6 +4,8 @@
 #include "kox/kox.h"
 #include "zorva/attrlog/stream_adapters.h"
 #include "zorva/introspection/entity_interfaces.h"
+#include "zorva/introspection/generic_adapter.h"
+#include "zorva/introspection/type_objects.h"
 #include "zorva/introspection/value_interfaces.h"
 #include "zorva/introspection/walk_interfaces.h"
 #include "zorva/model/arg_index.h"

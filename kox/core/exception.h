@@ -78,7 +78,7 @@ using AttrLogRecordException = ExceptionWithId<Exception::attrLogRecordId>;
 // so the mark is for the reader and costs nothing.
 class [[maybe_unused]] Expect {
  public:
-  constexpr explicit Expect(Exception::Id) noexcept {}
+  constexpr explicit Expect(int /*exceptionId*/) noexcept {}
 };
 
 }  // namespace Kox

@@ -14,7 +14,6 @@ template <class T>
 class Ptr {
  public:
   Ptr() noexcept = default;
-  Ptr(std::nullptr_t) noexcept {}
   Ptr(T* object) noexcept : object_(object) {
     if (object_) object_->referencesInc();
   }
@@ -79,6 +78,9 @@ class ValidPtr : public Ptr<T> {
   ValidPtr(Ptr<T> object) : Ptr<T>(std::move(object)) {
     if (!*this) throwRangeException("null ValidPtr");
   }
+  template <class U>
+  ValidPtr(Ptr<U> object) requires std::convertible_to<U*, T*>
+      : ValidPtr(Ptr<T>(std::move(object))) {}
 };
 
 // A new object, held by the result alone.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <compare>
+#include <concepts>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -18,6 +19,7 @@ class String8 {
  public:
   class IteratorConst;
   class Iterator;
+  using IteratorBase = IteratorConst;
 
   static constexpr std::size_t maxSize = 0x7fffffff;
 
@@ -68,6 +70,10 @@ class String8 {
 
   Ptr<Data> data_;
 };
+
+// A text by the type of its characters. Only bytes are offered.
+template <std::same_as<unsigned char> Character>
+using StringN = String8;
 
 String8 operator+(char const* head, String8 const& tail);
 std::ostream& operator<<(std::ostream&, String8 const&);

@@ -77,17 +77,14 @@ void GenericIf::onNotificationException(AttributeId id) {
 }
 
 bool GenericIf::koxOnAttribute(AttributeId id, std::uint8_t* pendingCount) {
-  if (delivering_) {
-    // A collection with a count has its turn later in this pass. To deliver this change now would
-    // overwrite the key that is waiting.
-    if (!pendingCount || *pendingCount == 0) return false;
-  } else if (actsm()) {
-    defer(id);
-  } else {
-    return false;
-  }
-  if (pendingCount && *pendingCount < std::numeric_limits<std::uint8_t>::max()) ++*pendingCount;
-  return true;
+  // This change overwrites the key of any that waits, so it must be counted with them.
+  bool const othersWait = pendingCount && *pendingCount != 0;
+  // During a pass, a collection that has a count has its turn still to come.
+  bool const waits = delivering_ ? othersWait : actsm() != nullptr;
+  if (waits && !delivering_) defer(id);
+  constexpr auto most = std::numeric_limits<std::uint8_t>::max();
+  if (pendingCount && (waits || othersWait) && *pendingCount < most) ++*pendingCount;
+  return waits;
 }
 
 void GenericIf::defer(AttributeId id) {
@@ -119,9 +116,9 @@ void GenericIf::throwConstException(String8 const& text) { throw ConstException(
 void GenericIf::throwBadIndexAttrException(String8 const& attribute) {
   throw BadIndexAttrException("no index allowed: " + attribute);
 }
-void GenericIf::throwOpNotSupportedException(String8 const& attribute, AttributeOp::OpId op,
+void GenericIf::throwOpNotSupportedException(String8 const& attribute, std::uint32_t op,
                                              bool iterating) {
-  String8 const operation = iterating ? "iteration" : format("operation 0x%x", unsigned{op});
+  String8 const operation = iterating ? "iteration" : format("operation 0x%x", op);
   throw OpNotSupportedException(operation + " not supported: " + attribute);
 }
 void GenericIf::throwUnknownArgException(String8 const& name) {

@@ -47,7 +47,9 @@ class GenericIf : public PtrInterface::Notifiee {
       opIsDefault = 0x106,
     };
 
-    constexpr AttributeOp(AttributeId attribute, OpId op) : attribute_(attribute), op_(op) {}
+    // `op` is an OpId. An attribute refuses any other number.
+    constexpr AttributeOp(AttributeId attribute, std::uint32_t op)
+        : attribute_(attribute), op_(OpId{op}) {}
 
     constexpr AttributeId attributeId() const { return attribute_; }
     constexpr OpId opId() const { return op_; }
@@ -112,6 +114,9 @@ class GenericIf : public PtrInterface::Notifiee {
   void activityIs(Ptr<ActivityConfig> const& activity);
   // Null while changes are delivered at once.
   ActivitySm* actsm() const { return actsm_.get(); }
+  // Answers true when a change is to wait, and then records it and counts it in `pendingCount`,
+  // which is null unless the attribute is a collection.
+  bool koxOnAttribute(AttributeId, std::uint8_t* pendingCount);
 
   // Tell the client.
   virtual void onAttribute(AttributeId id) { onAttribute(id, nullptr); }
@@ -124,7 +129,7 @@ class GenericIf : public PtrInterface::Notifiee {
   [[noreturn]] static void throwTypeException(String8 const& name);
   [[noreturn]] static void throwConstException(String8 const& text);
   [[noreturn]] static void throwBadIndexAttrException(String8 const& attribute);
-  [[noreturn]] static void throwOpNotSupportedException(String8 const& attribute, AttributeOp::OpId,
+  [[noreturn]] static void throwOpNotSupportedException(String8 const& attribute, std::uint32_t op,
                                                         bool iterating);
   [[noreturn]] static void throwUnknownArgException(String8 const& name);
   [[noreturn]] static void throwUnknownAttrException(String8 const& name);
@@ -136,9 +141,6 @@ class GenericIf : public PtrInterface::Notifiee {
   virtual AttributeId attributeNamed(std::string_view name) const;
   [[noreturn]] void refuseAttribute(String8 const& attribute) const;
 
-  // Answers true when a change is to wait, and then records it and counts it in `pendingCount`,
-  // which is null unless the attribute is a collection.
-  bool koxOnAttribute(AttributeId, std::uint8_t* pendingCount);
   // Delivers that attribute, or all of them, each through `redispatch`.
   virtual void deliverPending(AttributeId) {}
   // One step of `deliverPending`. It is left out once the client has dropped the interface.

@@ -44,12 +44,17 @@ Ptr<Entity> sequenceToValueOfPtr(TextPosition& position, TextPosition const& end
 [[noreturn]] void cannotConvert(TextPosition const& position, TextPosition const& end,
                                 std::type_info const& wanted);
 
-template <class T>
-Ptr<T> sequenceToValue(TextPosition& position, TextPosition const& end, Ptr<T>*) {
+// The same, for a reference to a T. The pointer to a T or to a Ptr<T> only selects the overload.
+template <std::derived_from<PtrInterface> T>
+Ptr<T> sequenceToValue(TextPosition& position, TextPosition const& end, T*) {
   Ptr<Entity> const named = sequenceToValueOfPtr(position, end, nullptr);
   Ptr<T> object = dynamicCast<T>(named);
   if (named && !object) cannotConvert(position, end, typeid(T));
   return object;
+}
+template <class T>
+Ptr<T> sequenceToValue(TextPosition& position, TextPosition const& end, Ptr<T>*) {
+  return sequenceToValue(position, end, static_cast<T*>(nullptr));
 }
 
 // Raises RangeException unless the whole text has been read.

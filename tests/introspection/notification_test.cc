@@ -184,6 +184,19 @@ TEST_F(Notification, AClientThatThrowsLosesNoOtherChange) {
   EXPECT_EQ(delivered(), "context cellId test('d')");
 }
 
+TEST_F(Notification, AChangeDeliveredAtOnceDoesNotHideOneThatIsStillOwed) {
+  If const interface = deferring(dir);
+  dir->subdirIs("a");
+  dir->testIs("owed");
+  client->reaction = once(fail);
+  client->rethrows = true;
+  EXPECT_THROW(interface->activityIs(nullptr), std::runtime_error);
+  dir->testIs("later");
+  EXPECT_EQ(heard(), "subdir('a') exception(258) test('later')");
+  interface->activityIs(activity);
+  EXPECT_EQ(delivered(), "context cellId test");
+}
+
 TEST_F(Notification, SwitchesTakeTheAdapterOffTheListAndBack) {
   If const interface = watching(script);
   interface->hasNotificationActiveIs(false);

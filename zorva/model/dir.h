@@ -26,7 +26,8 @@ namespace Zorva {
 //
 // Reactors are called after the change, and may change the collection again. Iteration order
 // depends on the keys alone. Iterators survive every change, but must not outlive the owner. A
-// dying owner removes its members in the same way, with notifications.
+// dying owner removes its members in the same way, with notifications. A reactor may then take a
+// reference to it, an interface or a generic iterator, but must not keep any of them.
 class Dir : public Kox::Entity {
  public:
   class NotifieeConst;
