@@ -13,8 +13,8 @@ Entities heldBy(Entity const& entity) {
   return held;
 }
 
-// Those of a group that nothing outside it leads to.
-Entities unreachableAmong(Entities group) {
+// Takes out of a group those that nothing outside it leads to.
+Entities extractUnreachable(Entities& group) {
   // Per entity of the group, the counts on it that come from outside.
   std::unordered_map<Entity const*, unsigned> outside(group.size());
   for (Ptr<Entity> const& entity : group) {
@@ -39,8 +39,11 @@ Entities unreachableAmong(Entities group) {
     for (Ptr<Entity>& held : heldBy(*entity)) reachable.push_back(std::move(held));
   }
 
-  std::erase_if(group, [&](Ptr<Entity> const& entity) { return !outside.contains(entity.ptr()); });
-  return group;
+  Entities unreachable;
+  for (Ptr<Entity>& entity : std::exchange(group, {})) {
+    (outside.contains(entity.ptr()) ? unreachable : group).push_back(std::move(entity));
+  }
+  return unreachable;
 }
 
 }  // namespace
@@ -89,7 +92,11 @@ void takeApart(Entity& entity) {
 void letGo(Entities entities, EntityTest const& isInUse) noexcept {
   try {
     Entities group = withMembersAndCopies(std::move(entities), isInUse);
-    for (Ptr<Entity> const& entity : unreachableAmong(std::move(group))) takeApart(*entity);
+    // One of this end's own entities may die with them, and have been all that led to the rest.
+    for (std::size_t before = 0; before != group.size();) {
+      before = group.size();
+      for (Ptr<Entity> const& entity : extractUnreachable(group)) takeApart(*entity);
+    }
   } catch (...) {
     // There is nobody to tell. The worst outcome is a cycle that stays.
   }

@@ -76,7 +76,10 @@ void Announcer::forget(Adapter& adapter) {
   Ptr<Entity> const top = adapter.koxNotifierEntity();
   if (!top) return;
   for (Ptr<Entity> const& entity : subtree(*top)) {
-    if (Ptr<Adapter> const bound = entity->koxNboAttrLogSa(demuxer_.out())) demuxer_.retire(*bound);
+    Ptr<Adapter> const bound = entity->koxNboAttrLogSa(demuxer_.out());
+    if (!bound) continue;
+    if (!demuxer_.isOwn(bound->entityId())) demuxer_.custody().strayIs(*entity);
+    demuxer_.retire(*bound);
   }
   if (replicableParent(*top)) forgotten_.push_back(top);
 }

@@ -67,9 +67,8 @@ Ptr<Entity> Custody::standInFor(Ptr<Entity> const& fresh) {
 void Custody::abandonCandidate(Name const& name) {
   auto const candidate = candidates_.extract(name);
   if (!candidate) return;
-  strays_.push_back(make<Stray>(*candidate.mapped()));
+  strayIs(*candidate.mapped());
   gatherStrays(subtree(*candidate.mapped()));
-  straysNeedReview_ = true;
 }
 
 void Custody::gatherStrays(Entities const& tree) {
@@ -84,6 +83,11 @@ EntityTest Custody::isInUse() const {
   return [this](Entity& entity) {
     return adopted_.contains(&entity) || entity.koxNboAttrLogSa(demuxer_.out());
   };
+}
+
+void Custody::strayIs(Entity const& copy) {
+  strays_.push_back(make<Stray>(copy));
+  straysNeedReview_ = true;
 }
 
 Entities Custody::livingStrays() {

@@ -47,6 +47,8 @@ class Custody {
   // The entity has died at the peer, which named it: does here what that death did there.
   void release(Adapter&);
 
+  // Notes a copy that has lost its identifier, so that no release will come to break its cycles.
+  void strayIs(Entity const&);
   // Takes apart the copies from earlier links that the peer's changes have left unreachable.
   void reviewStrays();
 

@@ -81,13 +81,12 @@ void Demuxer::reactorIs(Adapter& adapter) {
   adapters_.newMember(&adapter);
 
   Entity* const entity = adapter.koxNotifierEntity();
-  if (!entity) return;
+  // An adopted member stays in custody under an identifier of this end: no release will come.
+  if (!entity || isOwn(id)) return;
   custody_.noteBound(*entity);
-  if (!isOwn(id)) {
-    knowsPeerEntities_ = true;
-    entity->entityFlagIs(Entity::namedByPeer);
-    keep(adapter);
-  }
+  knowsPeerEntities_ = true;
+  entity->entityFlagIs(Entity::namedByPeer);
+  keep(adapter);
 }
 
 Ptr<Demuxer::Adapter> Demuxer::reactorDel(EntityId const& id) {

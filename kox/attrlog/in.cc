@@ -69,7 +69,9 @@ Ptr<Entity> NboAttrLog::In::nextEntity() {
   if (id == EntityId()) return nullptr;
   auto const* const adapter = demuxer_ ? demuxer_->reactor(id) : nullptr;
   if (!adapter) unboundReference_ = id;
-  return adapter ? adapter->koxNotifierEntity() : nullptr;
+  Entity* const entity = adapter ? adapter->koxNotifierEntity() : nullptr;
+  if (entity && entity->isCountNearlyFull()) throwMalformed("too many references to one entity");
+  return entity;
 }
 
 Ptr<NboAttrLog::Demuxer> demuxFor(Ptr<NboAttrLog::In const> const& in) {

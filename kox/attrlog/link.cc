@@ -131,6 +131,8 @@ class Link::Endpoint : public PtrInterface {
 
   void sendWhatIsOwed() {
     Out& out = *demuxer_->out();
+    // Or a peer that never reads could have one long name announced again and again.
+    if (!out.fitsLargestMessage()) return;
     demuxer_->announcer().announceForgotten();
     demuxer_->scheduler().run(out);
     if (owesSettlement() && !demuxer_->scheduler().hasReadyFlows()) {

@@ -108,6 +108,8 @@ void Receiver::deliverToEntity(MsgHeader const& header) {
     }
     return in_.skipRest();
   }
+  // Each run holds the test that it is added to.
+  if (entity->isCountNearlyFull()) throwMalformed("too many references to one entity");
 
   switch (header.attributeId) {
     case Message::release:

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "kox/core/exception.h"
+
 namespace Kox {
 namespace {
 
@@ -40,6 +42,10 @@ unsigned PtrInterface::auditErrors(unsigned scope) const {
 }
 
 void PtrInterface::isNondestructingIs(bool nondestructing) {
+  bool const needsTopBits = references() > ~topByteMask - spareCounts;
+  if (nondestructing && needsTopBits && references() < nondestructingBits) {
+    throwRangeException("too many references for a nondestructing object");
+  }
   referencesInc();
   wordBitsIs(nondestructingBits, nondestructing);
   referencesDec();

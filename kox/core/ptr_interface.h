@@ -76,7 +76,8 @@ class PtrInterface : public VFPtrInterface {
   virtual void hasNotificationActiveIs(bool active) { wordBitsIs(notificationActiveBit, active); }
   virtual unsigned koxAuditErrors(unsigned) const { return 0; }
   virtual unsigned auditErrors(unsigned scope) const;
-  // A nondestructing object outlives its last reference. Ending that state may destroy it.
+  // A nondestructing object outlives its last reference. Ending that state may destroy it. The
+  // state takes the count's top bits, so with about 2^24 references it raises RangeException.
   virtual void isNondestructingIs(bool nondestructing);
   // Called once the last reference has gone, while the object is still whole.
   virtual void zeroReferencesIs(bool) {}
@@ -96,6 +97,8 @@ class PtrInterface : public VFPtrInterface {
   }
 
   unsigned references() const noexcept { return countWord() & countMask; }
+  // Whether the count is close to overflowing. What is left is for passing use only.
+  bool isCountNearlyFull() const noexcept { return references() > countMask - spareCounts; }
   bool hasNotificationActive() const noexcept { return countWord() & notificationActiveBit; }
   bool isNondestructing() const noexcept {
     return (countWord() & topByteMask) == nondestructingBits;
@@ -124,6 +127,8 @@ class PtrInterface : public VFPtrInterface {
   }
 
  private:
+  static constexpr std::uint32_t spareCounts = 0x10000;
+
   // The head of the chain of weak reactors, in the classes that keep one.
   virtual NotifieeConst** weakReactors() const { return nullptr; }
 
