@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 PRESET ?= dev
 BUILD_PACKAGES = g++ cmake ninja-build
 
-.PHONY: test demo release bench clean
+.PHONY: test demo fuzz release bench clean
 
 # Builds and runs the tests. PRESET=sanitize and PRESET=32-bit are the other two ways to run them.
 PACKAGES_sanitize = clang libclang-rt-dev llvm
@@ -20,6 +20,15 @@ demo:
 	cmake --preset dev
 	cmake --build --preset dev -j $(JOBS) --target replicate
 	build/dev/examples/replicate
+
+# Runs each fuzzer for that many seconds. To replay a failure, give the fuzzer the file it saved.
+FUZZ_SECONDS ?= 20
+fuzz:
+	tools/install-missing $(BUILD_PACKAGES) $(PACKAGES_sanitize)
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	fuzz/run link -max_total_time=$(FUZZ_SECONDS)
+	fuzz/run text -max_total_time=$(FUZZ_SECONDS)
 
 # Builds the optimised libraries, ready for `cmake --install build/release`.
 release:
