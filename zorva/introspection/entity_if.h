@@ -35,7 +35,8 @@ class AdaptedIf : public Kox::GenericIfEntity {
                                          Kox::Ptr<GenericIf const> const* key) const = 0;
 
   void changed(Kox::AttributeId id) {
-    if (!koxOnAttribute(id, nullptr)) onAttribute(id);
+    // Without an activity nothing waits, and a call into libkox is saved.
+    if (!actsm() || !koxOnAttribute(id, nullptr)) onAttribute(id);
   }
 
   Kox::Ptr<Kox::Entity::NotifieeConst> adapter_;
