@@ -109,6 +109,10 @@ class Change {
     };
 
     unsigned const choice = random_.below(100);
+    if constexpr (isPtr<typename Row::Value>) {
+      // What is removed may then be changed, and referred to, while its removal is on its way.
+      if (random_.percent(host_.world().keepsRemovedPercent)) host_.hold((owner.*Row::get)(key));
+    }
     if (choice < 45) {
       callWithAll("Is", Row::set);
     } else if (choice < 60) {

@@ -82,15 +82,25 @@ void Connection::close() {
   std::size_t const first = world_.random.below(2);
   for (End* const end : {&ends_[first], &ends_[1 - first]}) {
     world_.trace(end->host.name(), " closes its link to ", peerOf(*end).host.name());
+    end->isAborted = true;  // A reactor must not reach the link while it is being destroyed.
     end->link.reset();
+    end->isAborted = false;
     end->inFlight.clear();
     end->delivered = end->traced = 0;
   }
 }
 
+void Connection::abort(Host const& host) {
+  for (End& end : ends_) {
+    if (&end.host != &host || !end.link || std::exchange(end.isAborted, true)) continue;
+    world_.trace(host.name(), " aborts its link to ", peerOf(end).host.name());
+    end.link->close();
+  }
+}
+
 void Connection::stir() {
   Random& random = world_.random;
-  End& end = ends_[random.percent(isOneWay_ ? 85 : 50) ? 0 : 1];
+  End& end = ends_[random.percent(isOneWay_ ? 85 : world_.forwardPercent) ? 0 : 1];
   if (end.stalledSteps > 0) {
     --end.stalledSteps;
   } else if (random.percent(3)) {
@@ -118,6 +128,7 @@ bool Connection::idle() const {
 }
 
 std::size_t Connection::send(End& end, std::size_t limit) {
+  if (end.isAborted) return 0;
   publishWhatHasArrived(end);
   std::span<std::byte const> bytes = end.link->outgoing();
   bytes = bytes.first(std::min(bytes.size(), limit));
@@ -144,6 +155,7 @@ void Connection::trickle(End& end) {
 
 void Connection::deliver(End& from, std::size_t limit) {
   End& to = peerOf(from);
+  if (to.isAborted) return;
   std::size_t const count = std::min(limit, from.inFlight.size() - from.delivered);
   if (world_.traces) traceMessages(from, from.delivered + count);
   to.link->receive(std::span(from.inFlight).subspan(from.delivered, count));

@@ -32,6 +32,9 @@ class Connection {
   // Delivers the bytes in flight up to a random one. The rest are lost if `close` follows.
   void cut();
   void close();
+  // Closes that host's link alone, if it has one here. `close` must follow.
+  void abort(Host const&);
+  bool isAborted() const { return ends_[0].isAborted || ends_[1].isAborted; }
 
   // Moves a random number of bytes one step of the way, unless that direction is stalled.
   void stir();
@@ -50,6 +53,7 @@ class Connection {
     std::optional<Kox::NboAttrLog::Link> link{};
     Kox::NboAttrLog::Demuxer* demuxer = nullptr;  // Only ever read.
     std::size_t bufferBytes = 0;
+    bool isAborted = false;
     unsigned stalledSteps = 0;
     std::vector<std::byte> inFlight{};  // From this end.
     std::size_t delivered = 0;

@@ -56,6 +56,17 @@ void Host::watch(Ptr<Entity> const& entity) {
 
 Ptr<Entity> Host::anyEntity() {
   Random& random = world_.random;
+  if (!handles_.empty() && random.percent(world_.keepsRemovedPercent / 3)) {
+    if (Ptr<Entity> held = random.pick(handles_)) return held;
+  }
+  if (focus_ && !focus_->isDying() && random.percent(world_.focusPercent)) return focus_;
+  Ptr<Entity> entity = wander();
+  if (records_.contains(entity.ptr())) focus_ = entity.ptr();
+  return entity;
+}
+
+Ptr<Entity> Host::wander() {
+  Random& random = world_.random;
   if (census_.empty()) return nullptr;
   Ptr<Entity> entity = random.pick(roots_);
   if (!entity || random.percent(40)) {
@@ -107,24 +118,30 @@ void Host::answerForAllBut(Entities const& trees) {
 }
 
 void Host::onChange(Entity& entity) {
-  try {
-    for (Ptr<Entity> const& held : heldBy(entity)) watch(held);
-    if (writes_ == Writes::nothing || reactions_ == 0) return;
-    if (!world_.random.percent(world_.reactionPercent)) return;
-    --reactions_;
-    if (world_.traces) world_.trace("reacting to ", label(&entity));
-    makeChange(*this, world_.random.percent(50) ? &entity : anyEntity());
-  } catch (...) {
-    failure_ = std::current_exception();
-  }
+  for (Ptr<Entity> const& held : heldBy(entity)) watch(held);
+  react(&entity);
 }
 
 void Host::onDeath(Entity const& entity) {
   world_.trace("death of ", name_, "#", records_.at(&entity).serial);
   std::erase(census_, &entity);
   records_.erase(&entity);
-  if (reactions_ == 0 || !world_.random.percent(world_.reactionPercent)) return;
-  if (Ptr<Entity> const other = anyEntity()) onChange(*other);
+  if (focus_ == &entity) focus_ = nullptr;
+  react(nullptr);
+}
+
+void Host::react(Entity* near) {
+  Random& random = world_.random;
+  try {
+    if (mishap_ && random.below(1000) < world_.closesInReactorPerThousand) mishap_();
+    if (writes_ == Writes::nothing || reactions_ == 0) return;
+    if (!random.percent(world_.reactionPercent)) return;
+    --reactions_;
+    world_.trace("in a reactor:");
+    makeChange(*this, near && random.percent(50) ? near : anyEntity());
+  } catch (...) {
+    failure_ = std::current_exception();  // Dispatch would swallow it.
+  }
 }
 
 }  // namespace Simulation

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <exception>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -44,12 +45,14 @@ class Host {
   bool mayWrite(Entity const&) const;
   // That many more changes may be made from inside reactors.
   void reactionsIs(unsigned count) { reactions_ = count; }
+  // Called, now and then, from inside a reactor. May be null.
+  void mishapIs(std::function<void()> mishap) { mishap_ = std::move(mishap); }
   // Raises what a change inside a reactor raised.
   void checkReactions() const;
 
   // Adds the entity, and all that it leads to, to the census.
   void watch(Ptr<Entity> const&);
-  // Any living entity, most often one in a tree. Null if there is none.
+  // Any living entity, most often one in a tree or one that was chosen lately. May be null.
   Ptr<Entity> anyEntity();
   // Keeps a handle for a while.
   void hold(Ptr<Entity> const&);
@@ -74,16 +77,20 @@ class Host {
   };
 
   bool isOwn(Entity const&) const;
+  Ptr<Entity> wander();
+  void react(Entity* near);
 
   World& world_;
   std::string const name_;
   Writes writes_ = Writes::nothing;
   unsigned reactions_ = 0;
+  std::function<void()> mishap_;
   std::exception_ptr failure_;
   unsigned lastSerial_ = 0;
   // Oldest first. Only this may be walked: the order of the records depends on addresses.
   std::vector<Entity*> census_;
   std::unordered_map<Entity const*, Record> records_;
+  Entity* focus_ = nullptr;
   Entities handles_;
   Entities roots_{rootNames.size()};
 };

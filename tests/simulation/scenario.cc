@@ -58,6 +58,7 @@ Scenario::Scenario(World& world, Topology topology)
 void Scenario::run() {
   for (unsigned count = random_.below(world_.steps / 4); count > 0; --count) act(hosts_[0]);
   for (Connection& connection : connections_) connection.connect();
+  if (topology_ == Topology::turns && random_.percent(60)) quietPoint();
   unsigned const stepsPerQuietPoint = random_.oneOf({10, 50, 200});
   for (unsigned count = 0; count < world_.steps; ++count) {
     random_.below(stepsPerQuietPoint) == 0 ? quietPoint() : step();
@@ -69,8 +70,12 @@ void Scenario::run() {
 }
 
 void Scenario::step() {
-  for (Host& host : hosts_) host.reactionsIs(3);
   Connection& connection = connections_[random_.below(connections_.size())];
+  for (Host& host : hosts_) {
+    host.reactionsIs(3);
+    host.mishapIs([&connection, &host] { connection.abort(host); });
+  }
+
   if (random_.percent(world_.changePercent)) {
     bool const bothWrite = topology_ == Topology::twoTrees || topology_ == Topology::crossing;
     act(hosts_[bothWrite ? random_.below(2) : writer_]);
@@ -84,6 +89,9 @@ void Scenario::step() {
   } else {
     connection.stir();
   }
+
+  for (Host& host : hosts_) host.mishapIs(nullptr);
+  if (connection.isAborted()) connection.close();
   for (Host const& host : hosts_) host.checkReactions();
 }
 

@@ -33,6 +33,11 @@ struct World {
   unsigned const deferPercent = random.oneOf({0, 0, 50, 100});
   unsigned const tricklePercent = random.oneOf({0, 50, 95});
   unsigned const dropsPerThousand = random.oneOf({0, 5, 20, 50});
+  // Where both ends write: how much of the network's time goes to the first one's bytes.
+  unsigned const forwardPercent = random.oneOf({2, 2, 50, 50, 98});
+  unsigned const focusPercent = random.oneOf({0, 20, 60});
+  unsigned const keepsRemovedPercent = random.oneOf({0, 20, 80});
+  unsigned const closesInReactorPerThousand = random.oneOf({0, 0, 0, 10});
   // Whether hosts that only read keep handles, and change their copies while they are away.
   bool const readersMeddle = random.percent(30);
 };
