@@ -39,9 +39,9 @@ void onFatalSignal(int number) {
 void catchFatalSignals() {
   for (int const number : {SIGABRT, SIGALRM, SIGBUS, SIGFPE, SIGILL, SIGSEGV}) {
     // A sanitizer that has taken the signal reports first, and then aborts.
-    if (auto const old = std::signal(number, onFatalSignal); old != SIG_DFL) {
-      std::signal(number, old);
-    }
+    struct sigaction present {};
+    sigaction(number, nullptr, &present);
+    if (present.sa_handler == SIG_DFL) std::signal(number, onFatalSignal);
   }
 }
 
