@@ -42,7 +42,7 @@ bench:
 	tools/install-missing $(BUILD_PACKAGES) libbenchmark-dev
 	cmake --preset release -DZORVA_BENCHMARKS=ON
 	cmake --build --preset release -j $(JOBS)
-	build/release/bench/zorva_bench $(BENCH_FLAGS)
+	bench/run build/release/bench/zorva_bench $(BENCH_FLAGS)
 
 clean:
 	rm -rf build

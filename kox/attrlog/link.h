@@ -43,7 +43,7 @@ class Link {
   // The flags may be any of:
   //   Flag::readOnlyInbound   a change by the peer is refused;
   //   Flag::readOnlyOutbound  a change at this end is refused;
-  //   Flag::alwaysDefer       changes are always coalesced until `outgoing`.
+  //   Flag::alwaysDefer       changes wait for `outgoing`, but for a text's first chunk.
   // The read-only flags hold for the first transfer too. So a tree is protected by the first here,
   // and by the second in the peer's `replicaFlags`. Publishing a root again replaces its flags.
   // Raises RangeException for other flags and for a root that is null, cannot be replicated, has a
@@ -69,9 +69,9 @@ class Link {
   // Whether nothing is buffered for the peer and nothing is owed to it.
   bool idle() const;
 
-  // Frees every adapter and flow, and lets go of every entity: a replica lasts as long as the host
-  // holds it, whatever cycles or `isNondestructing` it has copied. May be called from inside a
-  // reactor.
+  // Frees every adapter and flow, and lets go of every entity. Copies that the host cannot reach
+  // are freed, whatever cycles or `isNondestructing` they have; in those that it still holds, these
+  // are now the host's to undo. May be called from inside a reactor.
   void close();
 
  private:

@@ -1,23 +1,34 @@
 #include "kox/reflection/kox_attr.h"
 
 #include <algorithm>
-#include <functional>
+#include <cstring>
 
 #include "kox/reflection/kox_type.h"
 
 namespace Kox {
+namespace {
+
+// Names are short, so comparing a word at a time in line beats a call of memcmp.
+bool isSameName(std::string_view a, std::string_view b) {
+  constexpr std::size_t word = 8;
+  if (a.size() != b.size()) return false;
+  std::size_t at = 0;
+  for (; at + word <= a.size(); at += word) {
+    if (std::memcmp(&a[at], &b[at], word) != 0) return false;
+  }
+  while (at < a.size() && a[at] == b[at]) ++at;
+  return at == a.size();
+}
+
+}  // namespace
 
 KoxAttr::KoxAttrIntrospectionFlags::KoxAttrIntrospectionFlags(unsigned value) : value_(value) {
   if (value > 0x3f) throwRangeException("KoxAttrIntrospectionFlags::value > 0x3f not allowed");
 }
 
 KoxAttr* KoxAttr::find(std::string_view name) const {
-  // Names are short and differ early, so a loop is faster than a call of memcmp.
   for (Child const& child : children_) {
-    if (std::equal(name.begin(), name.end(), child.name.begin(), child.name.end(),
-                   std::equal_to())) {
-      return child.descriptor.ptr();
-    }
+    if (isSameName(child.name, name)) return child.descriptor.ptr();
   }
   return nullptr;
 }
