@@ -78,7 +78,11 @@ void Announcer::forget(Adapter& adapter) {
   for (Ptr<Entity> const& entity : subtree(*top)) {
     Ptr<Adapter> const bound = entity->koxNboAttrLogSa(demuxer_.out());
     if (!bound) continue;
-    if (!demuxer_.isOwn(bound->entityId())) demuxer_.custody().strayIs(*entity);
+    if (demuxer_.isOwn(bound->entityId())) {
+      demuxer_.out()->write({bound->entityId(), Message::release});
+    } else {
+      demuxer_.custody().strayIs(*entity);
+    }
     demuxer_.retire(*bound);
   }
   if (replicableParent(*top)) forgotten_.push_back(top);

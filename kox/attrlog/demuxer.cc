@@ -48,6 +48,7 @@ void Demuxer::close() noexcept {
     retire(*adapter);
   }
   flowsIn_.emptyAllBucketsG();
+  turnedAway_.clear();
 
   lingering.clear();
   announcer_.close();
@@ -118,11 +119,11 @@ void Demuxer::stopKeeping(EntityId id) {
   if (Ptr<Adapter> const adapter = reactor(id)) adapter->kept_ = nullptr;
 }
 
-bool Demuxer::admitsMember(Entity const* present, AttributeId collection, EntityId id) const {
+bool Demuxer::admitsMember(Entity const* present, AttributeId collection, EntityId id) {
   Adapter const* const bound = reactor(id);
   if (!bound) {
     bool const hasDiedHere = isOwn(id) && serialOf(id) > 0 && serialOf(id) <= lastSerial_;
-    if (hasDiedHere) return false;
+    if (hasDiedHere || turnedAway_.contains(id)) return false;
     requireFreshPeerId(id);
   } else if (Entity const* const entity = bound->koxNotifierEntity(); entity != present) {
     bool const wasRemovedHere = entity && !entity->parent() && entity->parentAttrId() == collection;
@@ -130,7 +131,9 @@ bool Demuxer::admitsMember(Entity const* present, AttributeId collection, Entity
     refuseId(id, "is in use");
   }
   // A member's constructor arguments cannot be put right later.
-  return in()->unboundReference() == EntityId();
+  if (in()->unboundReference() == EntityId()) return true;
+  if (!bound) turnedAway_.insert(id);
+  return false;
 }
 
 void Demuxer::checkEphemeralEntityDeletion(Entity* member, EntityId const& id, bool refuse) const {

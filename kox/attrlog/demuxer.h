@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <set>
 #include <thread>
 
 #include "kox/attrlog/announcer.h"
@@ -74,7 +75,9 @@ class Demuxer : public PtrInterface {
   // Whether to apply the peer's announcement of a member of that collection, whose key now holds
   // `present` (which may be null). False: the message has been overtaken by a removal or a death
   // here. An identifier that no honest peer would send is refused.
-  bool admitsMember(Entity const* present, AttributeId collection, EntityId) const;
+  bool admitsMember(Entity const* present, AttributeId collection, EntityId);
+  // The peer will not use this identifier again.
+  void noteReleased(EntityId id) { turnedAway_.erase(id); }
   // With `refuse`, raises NameInUseException when `member` is bound to another identifier: the key
   // stands for a new entity now. A member with no identifier is an adopted one, and stays.
   void checkEphemeralEntityDeletion(Entity* member, EntityId const&, bool refuse) const;
@@ -115,6 +118,9 @@ class Demuxer : public PtrInterface {
   Custody custody_{*this};
   HashMap<Adapter, EntityId, Adapter> adapters_;
   HashMap<FlowIn, EntityId, FlowIn> flowsIn_;
+  // Members that the peer is going to name anew. Until it has heard of that, it may repeat their
+  // announcements in a form that could be applied, and would then think of two entities as one.
+  std::set<EntityId> turnedAway_;
 };
 
 }  // namespace Kox::NboAttrLog

@@ -89,6 +89,7 @@ void Receiver::deliver(MsgHeader const& header) {
       return takePublish(id);
     case Message::release:
       if (demuxer_.isOwn(id)) throwMalformed("the peer released an identifier of this end");
+      demuxer_.noteReleased(id);
       [[fallthrough]];
     default:
       return deliverToEntity(header);

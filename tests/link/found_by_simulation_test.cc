@@ -85,4 +85,24 @@ TEST_F(FoundBySimulation, AMemberIsNotOfferedForEverToAnOwnerThatThePeerHasForgo
   EXPECT_EQ(settle(), "");
 }
 
+TEST_F(FoundBySimulation, ANodeThatWasTurnedAwayIsNotAcceptedUnderItsOldIdentifier) {
+  auto const annex = Zorva::dirFactory("annex");
+  annex->testIs("ping");
+  mirror->publish(annex);
+  auto const suite = lab->suiteIs("all");
+  replicate();
+
+  // The node's test dies at its own end while the node is on its way there.
+  auto const doomed = Kox::dynamicCast<Zorva::Dir>(source->replica("annex"))->test("ping");
+  annex->testDel("ping");
+  auto const node = suite->nodeIs(0, doomed);
+  carry(*mirror, *source);
+  // This announcement would do, but the answer to the first is going to give the node a new name.
+  suite->nodeNotify(0);
+  lab->contextIs(node);
+
+  EXPECT_EQ(settle(), "");
+  EXPECT_EQ(copy()->context(), copy()->suite("all")->node(0));
+}
+
 }  // namespace
