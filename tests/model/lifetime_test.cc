@@ -1,6 +1,7 @@
 // How entities end, and what their reactors may do meanwhile.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "tests/support/allocations.h"
@@ -140,6 +141,34 @@ TEST_F(Lifetime, NoLackOfMemoryStopsATeardown) {
     EXPECT_GE(allocations.count(), failing);
     EXPECT_FALSE(members[0]->parent() || members[1]->parent() || reactors[0]->notifier());
   }
+}
+
+// A collection whose pass finds no memory does not silence the collections after it.
+TEST_F(Lifetime, ACollectionThatFindsNoMemoryLeavesTheNextAnnounced) {
+  struct Counter : Dir::Notifiee {
+    std::optional<Support::Allocations>* allocations = nullptr;
+    unsigned subdirs = 0, tests = 0;
+    // The next allocation is the snapshot of the first collection's pass.
+    void onZeroReferences() override { allocations->emplace(1); }
+    void onSubdir(Kox::Name) override { ++subdirs; }
+    void onTest(Kox::Name) override { ++tests; }
+  };
+  std::optional<Support::Allocations> allocations;
+  Ptr<Kox::Entity> const members[] = {dir->subdirIs("x"), dir->testIs("x")};
+  std::vector<Ptr<Counter>> reactors(9);  // So many that each pass allocates.
+  for (auto& reactor : reactors) {
+    reactor = make<Counter>();
+    reactor->allocations = &allocations;
+    reactor->isWeakReferenceIs(true);
+    reactor->isRegisteredNotifieeIs(true);
+    reactor->notifierIs(dir);
+  }
+  dir = nullptr;
+  ASSERT_TRUE(allocations);
+  EXPECT_GE(allocations->count(), 1U);
+  EXPECT_FALSE(members[0]->parent() || members[1]->parent());
+  EXPECT_EQ(reactors[0]->subdirs, 0U);
+  EXPECT_EQ(reactors[0]->tests, 1U);
 }
 
 // Deep in a tree a released object waits its turn, and so does the count that it holds.

@@ -70,7 +70,20 @@ TEST(Walk, RunsThroughItsGenericInterface) {
 
   auto const typed = Kox::valueOf<Kox::Ptr<Kox::EntityWalk>>(walk->clone().ptr());
   EXPECT_THROW(call(genericValue(typed, true), "root", Op::opSet), Kox::ConstException);
+  EXPECT_THROW(call(genericValue(Zorva::runWalkFactory(), true), "root", Op::opSet),
+               Kox::ConstException);
   EXPECT_EQ(typed->matchDeq(), lab.script);
+}
+
+TEST(Walk, ItsInterfaceCountsTheWalkItHoldsOnce) {
+  auto const walk = Zorva::testWalkFactory();
+  auto const generic = Kox::make<Zorva::TestWalk::GenericIf_>(walk.ptr(), false);
+  unsigned const held = walk->references();
+  generic->objIs(walk.ptr());
+  EXPECT_EQ(walk->references(), held);
+  generic->objIs(nullptr);
+  EXPECT_EQ(walk->references(), held - 1);
+  EXPECT_FALSE(generic->obj());
 }
 
 }  // namespace

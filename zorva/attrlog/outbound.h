@@ -26,7 +26,7 @@ void sendValue(StreamAdapterOf<T>& adapter) {
   if (permissionToSendChange(adapter, streamed<T, Id>) != Permission::granted) return;
 
   auto const write = [&] {
-    auto const& out = adapter.nboAttrLogOut();
+    Kox::Ptr<Kox::NboAttrLog::Out> const out = adapter.nboAttrLogOut();  // held for the message
     out->write(headerFor<typename Row::Value>(adapter.entityId(), Id),
                wireForm(out, (adapter.entity()->*Row::get)()));
   };
@@ -68,7 +68,7 @@ template <Kox::AttributeId Id, class T, class Row = RowOf<T, Id>>
 void sendEntry(StreamAdapterOf<T>& adapter, typename Row::Key key, typename Row::Value const& value,
                bool isRemoved) {
   sendOrMarkKey<Id>(adapter, key, isPtr<typename Row::Value>, [&] {
-    auto const& out = adapter.nboAttrLogOut();
+    Kox::Ptr<Kox::NboAttrLog::Out> const out = adapter.nboAttrLogOut();  // held for the message
     if (isRemoved) return out->write({adapter.entityId(), -Id}, key);
     out->write({adapter.entityId(), Id}, key, wireForm(out, value));
   });

@@ -27,11 +27,11 @@ FlowOut* flowAt(Adapter& adapter, Kox::AttributeId id) {
 }
 
 void writeChunk(Adapter& adapter, Kox::AttributeId id, Kox::String8::IteratorConst& position) {
-  Out& out = *adapter.nboAttrLogOut();
-  out.nextHeaderIs({adapter.entityId(), id});
-  out.nextTokenIs(Out::payloadBegin);
-  out.nextChunkIs(position);
-  out.nextTokenIs(Out::recordEnd);
+  Kox::Ptr<Out> const out = adapter.nboAttrLogOut();  // held for the whole message
+  out->nextHeaderIs({adapter.entityId(), id});
+  out->nextTokenIs(Out::payloadBegin);
+  out->nextChunkIs(position);
+  out->nextTokenIs(Out::recordEnd);
 }
 
 bool sendFirstChunk(Adapter& adapter, Kox::AttributeId id, Kox::String8::IteratorConst position) {

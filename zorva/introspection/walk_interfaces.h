@@ -2,6 +2,7 @@
 #pragma once
 
 #include "kox/reflection/argument_list.h"
+#include "kox/reflection/attribute_request.h"
 #include "zorva/introspection/type_info.h"
 
 namespace Zorva {
@@ -23,6 +24,7 @@ class WalkIf : public Kox::WalkHolder<Walk, typename Walk::GenericIf_> {
   Kox::Ptr<GenericIf> attributeOp(GenericIf::AttributeOp const& op,
                                   Kox::Ptr<GenericIf const> const& index,
                                   Kox::Ptr<GenericIf> const& value) override {
+    Kox::AttributeRequest::checkConst(*this, op);  // before a base interface is made for nothing
     return this->baseGenericIf()->attributeOp(op, index, value);
   }
   GenericIf::AttributeIteratorConst attributeIteratorConst(Kox::AttributeId id) const override {

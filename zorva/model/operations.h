@@ -154,14 +154,21 @@ void removeAll(T& owner, Map& map) {
   for (typename Map::Iterator it(&map); it; it.advance()) removeAt<Operations>(owner, map, it);
 }
 
+// Empties one owned collection of a dying owner, announcing each member while there is memory.
+template <class Operations, class T, class Map>
+void removeAllWhileMemoryLasts(T& owner, Map& map) noexcept {
+  try {
+    removeAll<Operations>(owner, map);
+  } catch (...) {
+    // No memory for a snapshot. The rest of this collection leaves unannounced, below; the
+    // collections after it are still announced.
+  }
+}
+
 // Empties the owned collections of a dying owner.
 template <class... Operations, class T, class... Maps>
 void removeLastMembers(T& owner, Maps&... maps) noexcept {
-  try {
-    (removeAll<Operations>(owner, maps), ...);
-  } catch (...) {
-    // No memory for a snapshot. The remaining members leave unannounced.
-  }
+  (removeAllWhileMemoryLasts<Operations>(owner, maps), ...);
   // Nothing that reactors made meanwhile, member or not, may be left pointing at the owner.
   while (!(maps.empty() && ...) || owner.endWaitingHolder()) {
     ((maps.empty() || Operations::unlink(maps, maps.first()->fwkKey())), ...);
