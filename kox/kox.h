@@ -2,7 +2,7 @@
 #pragma once
 
 #include "cell/cell_id.h"
-#include "cell/cell_id_log.h"
+#include "kox/attrlog/cell_id_log.h"
 #include "kox/attrlog/demuxer_manager.h"
 #include "kox/attrlog/link.h"
 #include "kox/attrlog/stream_adapter.h"

@@ -276,6 +276,7 @@ TEST_F(Collections, ASuiteRunHoldsRunsWithoutOwningThem) {
   script->runDel(9);
   EXPECT_EQ(suiteRun->koxRun(2)->value()->id(), 9U);
   EXPECT_EQ(run->references(), 1U);
+  EXPECT_FALSE(run->parent());
 }
 
 }  // namespace

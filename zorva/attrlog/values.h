@@ -3,7 +3,7 @@
 
 #include <type_traits>
 
-#include "cell/cell_id_log.h"
+#include "kox/attrlog/cell_id_log.h"
 #include "kox/attrlog/stream_adapter.h"
 #include "zorva/model/arg_index.h"
 #include "zorva/model/attribute_kinds.h"
