@@ -10,7 +10,9 @@ namespace {
 // An identifier is this bit, a serial number from 1 on, and the unified bit.
 constexpr std::uint64_t acceptorsHalf = std::uint64_t{1} << 63;
 
-std::uint64_t serialOf(EntityId id) { return (id.value() & ~acceptorsHalf) >> 1; }
+std::uint64_t serialOf(EntityId id) {
+  return (id.value() & ~acceptorsHalf) >> EntityId::unifiedBitCount;
+}
 
 [[noreturn]] void refuseId(EntityId id, char const* reason) {
   throwMalformed(format("identifier %#llx %s", id.value(), reason));
@@ -62,7 +64,9 @@ void Demuxer::failureIs(std::exception_ptr const& failure) {
   shutDown();
 }
 
-EntityId Demuxer::newEntityId() { return EntityId(half_ | ++lastSerial_ << 1 | 1); }
+EntityId Demuxer::newEntityId() {
+  return EntityId(half_ | ++lastSerial_ << EntityId::unifiedBitCount | EntityId::unifiedBit);
+}
 
 bool Demuxer::isOwn(EntityId id) const {
   return id.isUnified() && (id.value() & acceptorsHalf) == half_;

@@ -12,6 +12,11 @@ namespace Kox {
 // Names an entity on one log. The identifier 0 stands for no entity.
 class EntityId {
  public:
+  // Bit 0 of the first word marks an identifier that both ends use; the bits above it are the
+  // identifier's own.
+  static constexpr std::uint64_t unifiedBit = 1;
+  static constexpr unsigned unifiedBitCount = 1;
+
   constexpr EntityId() = default;
   constexpr explicit EntityId(std::uint64_t value) : value_(value) {}
   constexpr EntityId(std::uint32_t firstWord, std::uint32_t secondWord)
@@ -19,8 +24,10 @@ class EntityId {
 
   constexpr unsigned long long value() const { return value_; }
   // Whether both ends of the log use it. A Link allots no other kind.
-  constexpr bool isUnified() const { return (value_ & 1) != 0; }
-  constexpr std::uint32_t hash() const { return static_cast<std::uint32_t>(value_ >> 1); }
+  constexpr bool isUnified() const { return (value_ & unifiedBit) != 0; }
+  constexpr std::uint32_t hash() const {
+    return static_cast<std::uint32_t>(value_ >> unifiedBitCount);
+  }
   constexpr auto operator<=>(EntityId const&) const = default;
 
  private:

@@ -49,6 +49,8 @@ class HashMapGeneric : public BaseCollection {
 //
 // T has `fwkKey()` and a field `Ptr<T> fwkHmNext_`, and befriends the map. K is a number, which is
 // its own hash, or has `hash()`. V is T, or what the record T offers through `valuePtr()`.
+// A raw member pointer that the map answers stays valid while that member is in the map; take a
+// Ptr to keep it longer.
 template <class T, class K, class V>
 class HashMap : public HashMapGeneric {
  public:

@@ -61,7 +61,8 @@ class RbTreeMapGeneric : public BaseCollection {
 };
 
 // An intrusive map in ascending key order that holds one count on each member.
-// T derives from RbTreeNode and has `fwkKey()`. V is as for HashMap.
+// T derives from RbTreeNode and has `fwkKey()`. V is as for HashMap, and so is the life of a raw
+// member pointer that the map answers.
 template <class T, class K, class V>
 class RbTreeMap : public RbTreeMapGeneric {
  public:

@@ -89,6 +89,13 @@ class GenericIf : public PtrInterface::Notifiee {
   AttributeId attributeId(String8 const& name) const { return attributeNamed(name.view()); }
   AttributeId attributeId(char const* name) const { return attributeNamed(name ? name : ""); }
   virtual String8 attributeString(AttributeId) const;
+  // Runs one operation (see OpId for what each answers). `index` is the key of a collection's
+  // member, and null elsewhere; `value` is what opSet stores. The answer is a new interface that
+  // the caller owns, or null. Raises ConstException for a change through a const interface,
+  // UnknownAttrException for a number that is no attribute's, OpNotSupportedException for an
+  // operation that the attribute lacks, BadIndexAttrException for an index where none belongs,
+  // TypeException for an index or value of the wrong type, and whatever the entity's own operation
+  // raises, such as RangeException.
   virtual Ptr<GenericIf> attributeOp(AttributeOp const& op, Ptr<GenericIf const> const& index,
                                      Ptr<GenericIf> const& value);
 

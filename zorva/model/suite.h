@@ -192,7 +192,7 @@ class Suite::Run : public Test::Run {
   Kox::Ptr<Test::Run> run(unsigned id) const;
   Kox::Ptr<KoxRun> koxRun(unsigned id) const;
   void runIs(unsigned id, Kox::Ptr<Test::Run> const&);
-  Kox::Ptr<KoxRun> newRun(unsigned id, Kox::Ptr<Test::Run> const&);  // Null raises.
+  Kox::Ptr<KoxRun> newRun(unsigned id, Kox::Ptr<Test::Run> const&);  // Null: RangeException.
   Kox::Ptr<Test::Run> runDel(unsigned id);
   Kox::Ptr<Test::Run> runDel(RunMap::Iterator&);
   void runDelAll();
