@@ -117,6 +117,10 @@ class FlowOut : public PtrInterface, private QueuePlace {
     valueIter_ = position;
     halfSent_ = text;
   }
+  // The text that is partly sent goes again from its start.
+  void restartText() {
+    if (valueIter_) valueIter_ = valueIter_->text().begin();
+  }
   std::optional<String8::IteratorConst> koxFlowOutValueDeq() {
     return std::exchange(valueIter_, std::nullopt);
   }

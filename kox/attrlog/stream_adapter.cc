@@ -109,6 +109,13 @@ void Adapter::doEntityIdIs(EntityId const& id, Ptr<Demuxer> const& demuxer, bool
   if (demuxer && bind) demuxer->reactorIs(*this);
 }
 
+void Adapter::announcedIs() {
+  kox_bitSet().set(Flag::announced | Flag::outputAllowed);
+  // A peer that did not know the identifier skipped what was sent before, so a text that is half
+  // sent starts again.
+  if (flow_) flow_->restartText();
+}
+
 void Adapter::doThis() {
   Demuxer* const demuxer = streamDemuxer();
   if (!demuxer || !demuxer->isOwn(id_) || hasFlag(Flag::transferScheduled)) return;

@@ -105,7 +105,7 @@ class Entity::KoxNboAttrLogSa : public StreamAdapter {
   // Takes an identifier that the log has carried. With `bind`, the demuxer knows it by that.
   void doEntityIdIs(EntityId const&, Ptr<NboAttrLog::Demuxer> const&, bool bind);
   // A finished record has given the adapter's identifier to the peer.
-  void announcedIs() { kox_bitSet().set(Flag::announced | Flag::outputAllowed); }
+  void announcedIs();
 
   // Schedules the first full transfer, once. The end that named an entity is the one to send it.
   void doThis();

@@ -172,6 +172,27 @@ TEST(Chunks, AnOlderTextIsFinishedAndThenTheNewestFollows) {
   EXPECT_TRUE(log.wrote("3 106 00000007 00000006 'g'; 3 106 00000001 00000000 'z'"));
 }
 
+// A peer that did not know the member's identifier skipped the first chunks. Found by simulation.
+TEST(Chunks, AMemberThatIsAnnouncedAgainSendsItsHalfSentTextFromTheStart) {
+  LogEnd log;
+  log.out->messageSize = 27 + 8 + 2;
+  auto const suite = make<Suite>("s");
+  log.serve(suite);
+  auto const node = suite->nodeIs(1, nullptr);
+  node->pathIs("abcde");
+  log.out->roomIs(1);
+  log.resumeAll();
+  EXPECT_TRUE(
+      log.wrote("3 182+ 00000001 0000000000000000 #5; "
+                "5 104 00000005 00000000 'ab'; 5 104 00000005 00000002 'cd'"));
+  log.out->readyIs(true);
+  suite->nodeNotify(1);
+  log.resumeAll();
+  EXPECT_TRUE(
+      log.wrote("3 182+ 00000001 0000000000000000 #5; 5 104 00000005 00000000 'ab'; "
+                "5 104 00000005 00000002 'cd'; 5 104 00000005 00000004 'e'"));
+}
+
 // The setters must be those of the bits 1, 2, 4 and so on. `words` has the bits that a new flow
 // starts with, for each resume id.
 template <class T, class Bits = Zorva::NamedDirtyBits<T>>
