@@ -38,6 +38,20 @@ TEST_F(Lifetime, ACopyLivesAsLongAsItsOriginal) {
   EXPECT_TRUE(replica.sawDeath());
 }
 
+// The replica does to its copy what the death did to the original, even while its host holds it.
+TEST_F(Lifetime, ADeathEmptiesTheCopyThatAHostHolds) {
+  lab->subdirIs("net")->subdirIs("inner");
+  lab->subdir("net")->contextIs(lab->testIs("ping"));
+  auto const held = cycles.keep(replicate()->subdir("net"));
+  ASSERT_TRUE(held && held->subdir("inner") && held->context());
+
+  lab->subdirDel("net");
+  EXPECT_EQ(settle(), "");
+  EXPECT_FALSE(held->parent());
+  EXPECT_FALSE(held->subdir("inner"));
+  EXPECT_FALSE(held->context());
+}
+
 TEST_F(Lifetime, ClosingTakesApartOnlyWhatTheHostCannotReach) {
   fillSample(*lab);
   auto const held = cycles.keep(replicate()->subdir("net")->test("ping"));
