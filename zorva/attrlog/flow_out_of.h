@@ -33,9 +33,7 @@ class DirtyBits {
 
  private:
   static constexpr std::uint32_t bitOf(Kox::AttributeId id) {
-    std::uint32_t bit = 1;
-    forEachAttribute<T>([&](auto row) { bit <<= row.changes && row.id < id ? 1 : 0; });
-    return bit;
+    return std::uint32_t{1} << changingPositionOf<T>(id);
   }
 
   std::uint32_t word_ = 0;

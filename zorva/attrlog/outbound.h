@@ -222,9 +222,7 @@ bool runResumeStep(Adapter& base) {
 // The steps of a resume, one for each of T's own rows that can change.
 template <class T>
 constexpr auto resumeSteps() {
-  constexpr auto count =
-      std::apply([](auto... rows) { return (std::size_t{rows.changes} + ...); }, attributesOf<T>);
-  std::array<ResumeStep, count> steps{};
+  std::array<ResumeStep, changingCount<T>> steps{};
   std::size_t next = 0;
   forEachAttribute<T>([&]<class Row>(Row) {
     if constexpr (Row::changes) {

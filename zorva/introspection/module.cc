@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <array>
 #include <ios>
-#include <limits>
 #include <string_view>
 
 #include "zorva/introspection/descriptor_cache.h"
@@ -52,16 +51,9 @@ Kox::KoxType* typeObject() {
   return singleton;
 }
 
-// The slot of T's row with that number, or for a number past the last row the count of slots.
+// The descriptors of T's rows that can change, in their order.
 template <class T>
-constexpr std::size_t slotOf(Kox::AttributeId id) {
-  std::size_t slot = 0;
-  forEachAttribute<T>([&](auto row) { slot += row.changes && row.id < id ? 1 : 0; });
-  return slot;
-}
-
-template <class T>
-std::array<Kox::KoxAttr const*, slotOf<T>(std::numeric_limits<Kox::AttributeId>::max())> cache{};
+std::array<Kox::KoxAttr const*, changingCount<T>> cache{};
 
 template <class T>
 void nameType() {
@@ -69,7 +61,8 @@ void nameType() {
   Kox::KoxType::typeNodeIs(type, TypeInfo<T>::name);
   if constexpr (isEntity<T>) {
     forEachAttribute<T>([&](auto row) {
-      if (row.changes) cache<T>[slotOf<T>(row.id)] = type->type_Attr()->attr(row.name).ptr();
+      if (row.changes)
+        cache<T>[changingPositionOf<T>(row.id)] = type->type_Attr()->attr(row.name).ptr();
     });
   }
 }
@@ -125,7 +118,7 @@ Kox::KoxType* Suite::_fwkType_ExecutionType() { return typeObject<Suite_Executio
 template <class T>
 Kox::KoxAttr const* cachedDescriptor(Kox::AttributeId id) {
   bool const isCached = anyAttribute<T>([&](auto row) { return row.changes && row.id == id; });
-  return isCached ? cache<T>[slotOf<T>(id)] : nullptr;
+  return isCached ? cache<T>[changingPositionOf<T>(id)] : nullptr;
 }
 
 template Kox::KoxAttr const* cachedDescriptor<Config>(Kox::AttributeId);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <tuple>
 #include <type_traits>
 
@@ -151,6 +152,18 @@ constexpr std::size_t positionOf(Kox::AttributeId id) {
   forEachAttribute<T>([&](auto row) { position += row.id < id ? 1 : 0; });
   return position;
 }
+
+// The place of T's row with that number among the rows that can change, or for a number past the
+// last row the count of those rows. A dirty bit, a cached descriptor and a resume step go by it.
+template <class T>
+constexpr std::size_t changingPositionOf(Kox::AttributeId id) {
+  std::size_t position = 0;
+  forEachAttribute<T>([&](auto row) { position += row.changes && row.id < id ? 1 : 0; });
+  return position;
+}
+template <class T>
+inline constexpr std::size_t changingCount =
+    changingPositionOf<T>(std::numeric_limits<Kox::AttributeId>::max());
 
 // T's own row with that number, and its type.
 template <class T, Kox::AttributeId Id>
