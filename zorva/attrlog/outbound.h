@@ -233,10 +233,6 @@ constexpr auto resumeSteps() {
   return steps;
 }
 
-// Whether a T is built from a name. The others are built from an id and a test.
-template <class T>
-inline constexpr bool isNamed = std::is_constructible_v<T, Kox::Name>;
-
 template <class T>
 void sendCreation(StreamAdapterOf<T>& adapter) {
   using Kox::NboAttrLog::Out;

@@ -71,7 +71,7 @@ template <class T, class Visit>
 constexpr void forEachConstructorArgument(Visit&& visit) {
   if constexpr (isDerived<T>) {
     forEachConstructorArgument<typename TypeInfo<T>::Base>(visit);
-  } else if constexpr (std::is_constructible_v<T, Kox::Name>) {
+  } else if constexpr (isNamed<T>) {
     visit("name", std::type_identity<Kox::Name>());
   } else {
     forEachAttribute<T>([&]<class Row>(Row row) {

@@ -165,6 +165,10 @@ template <class T>
 inline constexpr std::size_t changingCount =
     changingPositionOf<T>(std::numeric_limits<Kox::AttributeId>::max());
 
+// Whether a T is built from a name. The others are built from an id and a test.
+template <class T>
+inline constexpr bool isNamed = std::is_constructible_v<T, Kox::Name>;
+
 // T's own row with that number, and its type.
 template <class T, Kox::AttributeId Id>
 inline constexpr auto rowOf = std::get<positionOf<T>(Id)>(attributesOf<T>);
