@@ -28,6 +28,10 @@ namespace Zorva {
 // depends on the keys alone. Iterators survive every change, but must not outlive the owner. A
 // dying owner removes its members in the same way, with notifications. A reactor may then take a
 // reference to it, an interface or a generic iterator, but must not keep any of them.
+//
+// Here and in every entity, a setter that is given the current value does nothing. Otherwise it
+// stores the value and then calls the reactors. It throws only what a reactor's
+// `onNotificationException` throws.
 class Dir : public Kox::Entity {
  public:
   class NotifieeConst;

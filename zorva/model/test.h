@@ -4,11 +4,7 @@
 
 namespace Zorva {
 
-// Something that can be run: the base of Script and Suite.
-//
-// Here and in every entity, a setter that is given the current value does nothing. Otherwise it
-// stores the value and then calls the reactors. It throws only what a reactor's
-// `onNotificationException` throws.
+// Something that can be run: the base of Script and Suite. Its setters are as told in dir.h.
 class Test : public Kox::Entity {
  public:
   class Run;
