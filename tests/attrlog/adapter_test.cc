@@ -240,6 +240,22 @@ TEST(MemberAdapter, IsAnnouncedAgainUnderItsIdentifierUnlessThatIsSwitchedOff) {
   EXPECT_FALSE(suite->run(1)->koxNboAttrLogSa(log.out));
 }
 
+// Its first announcement waited for its test's identifier, and has not been made yet.
+TEST(MemberAdapter, ThatWasNeverAnnouncedIsAnnouncedAlthoughItsOwnerAnnouncesNoneAgain) {
+  LogEnd log;
+  auto const suite = make<Suite>("s"), awaited = make<Suite>("awaited");
+  log.demuxer->custody().adopt(*awaited);
+  auto const owner = log.serve(suite);
+  owner->kox_bitSet().set(Flag::noReannouncement);
+  suite->nodeIs(1, awaited);
+  EXPECT_EQ(owner->handleAttrFlowOut(6), 0x182);
+  EXPECT_TRUE(log.wrote(""));
+
+  log.copy(awaited, 0x8000000000000003);
+  EXPECT_EQ(owner->handleAttrFlowOut(0x182), 0);
+  EXPECT_TRUE(log.wrote("3 182+ 00000001 #8000000000000003 #5"));
+}
+
 TEST(MemberAdapter, IsMadeByATypeObjectOnlyForAMemberOfAServedOwner) {
   LogEnd log, other;
   auto const suite = make<Suite>("s");
