@@ -55,7 +55,8 @@ class Demuxer : public PtrInterface {
   // Refuses an identifier under which the peer cannot announce something new.
   void requireFreshPeerId(EntityId) const;
 
-  // The adapter bound to an identifier, or null.
+  // The adapter bound to an identifier, or null. It stays valid until it is unbound or retired, or
+  // the demuxer closes.
   Adapter* reactor(EntityId const& id) const { return adapters_[id]; }
   std::uint32_t reactorCount() const { return adapters_.count(); }
   // Binds the adapter to its identifier, if that is unified. The entity is kept alive if the peer

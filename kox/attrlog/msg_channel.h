@@ -23,7 +23,7 @@ class Constrainer {
     Mode mode_ = idle;
   };
 
-  // 0 and null while no member is being created.
+  // 0 and null while no member is being created. The parent is valid while that member is made.
   EntityId deserializingEid() const { return eid_; }
   Entity* deserializingInParent() const { return parent_; }
   void deserializingEidIs(EntityId const& eid) { eid_ = eid; }

@@ -89,7 +89,8 @@ class Entity::KoxNboAttrLogSa : public StreamAdapter {
   // `out`, under a new identifier. Null leaves it without a log. The peers are not told.
   virtual void doRemountSelf(Ptr<NboAttrLog::Out> const& out);
 
-  // Each of these may be null.
+  // Each of these may be null. The raw pointers are valid while the adapter keeps its entity, log
+  // or flow; an adapter on a Link holds its entity weakly, so take a Ptr to keep it.
   Entity* koxNotifierEntity() const {
     return servesNotifier_ ? const_cast<Entity*>(static_cast<Entity const*>(rawNotifier()))
                            : nullptr;
