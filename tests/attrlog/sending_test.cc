@@ -422,6 +422,49 @@ TEST_F(Pass, AtInitialSerializationAnnouncesTheMembersWithoutMarkers) {
   }
 }
 
+// Whatever attribute the flow stands at, a pass that the flow stops right after the last member
+// is whole; one that runs on through the end is whole only at the collection's own attribute.
+TEST(FullPass, IsWholeWhenTheFlowStopsAfterTheLastMember) {
+  char const* const members =
+      "3 begin 183; 3 183+ 00000000 #5; 3 183+ 00000002 #7; 3 183+ 00000001 #9;"
+      "3 183+ 00000003 #b";
+  std::string const whole = std::string(members) + "; 3 end 183";
+  struct {
+    Kox::AttributeId flowAt;
+    int room;
+    bool keyIsDirty;
+    std::string written;
+    bool finished;
+    std::string next;  // What the next pass at the collection's own attribute sends.
+  } const cases[] = {
+      {0x102, 99, false, members, true, whole},          {0x102, 5, false, whole, true, ""},
+      {0x102, 5, true, whole, false, "3 -183 00000007"}, {0x183, 5, false, whole, true, ""},
+      {0x183, 5, true, whole, false, "3 -183 00000007"},
+  };
+  for (auto const& one : cases) {
+    SCOPED_TRACE(&one - cases);
+    LogEnd log;
+    auto const script = make<Script>("s");
+    for (unsigned const id : {0, 1, 2, 3}) script->runIs(id);
+    auto const adapter = log.serve(script);
+    log.flowFrom(adapter, 0x183);
+    auto const flow = adapter->flowOut();
+    if (one.keyIsDirty) flow->koxIsRunDirtyIs(7, true);
+
+    {
+      Adapter::HandlingScheduledFlowOutAnchor const resume(*adapter);
+      flow->attrIdIs(one.flowAt);
+      log.out->roomIs(one.room);
+      EXPECT_EQ(adapter->koxHandleRunSerializeColl(), one.finished);
+      EXPECT_TRUE(log.wrote(one.written));
+      EXPECT_EQ(flow->koxDirtyBitSet1().test(0x183), one.written == whole);
+    }
+    log.out->roomIs(99);
+    EXPECT_EQ(adapter->handleAttrFlowOut(0x183), 0);
+    EXPECT_TRUE(log.wrote(one.next));
+  }
+}
+
 TEST(Replay, SendsAnAttributeOrAKeyAsItStandsNow) {
   LogEnd log;
   auto const script = make<Script>("s");

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 
 #include "zorva/attrlog/sending.h"
 #include "zorva/attrlog/stream_adapter_of.h"
@@ -146,9 +147,17 @@ void sendKey(StreamAdapterOf<T>& adapter, typename Row::Key const& key) {
   }
 }
 
-// Goes on with the full pass over a collection. Answers the key at which it had to stop, if any.
+// Ends the full pass over a collection: the peer sweeps what it was not sent again.
+template <Kox::AttributeId Id, class T>
+void endFullPass(StreamAdapterOf<T>& adapter, FlowOutOf<T>& flow) {
+  adapter.sendTransactionMarker(Id, Adapter::attrTransactionEnd, 0);
+  flow.bits().set(Id, true);
+}
+
+// Goes on with the full pass over a collection. When the flow or a member stops it, answers what
+// the collection's pass answers; when it runs through every member, answers nothing.
 template <Kox::AttributeId Id, class T, class Row = RowOf<T, Id>>
-std::optional<typename Row::Key> continueFullPass(StreamAdapterOf<T>& adapter, FlowOutOf<T>& flow) {
+std::optional<bool> continueFullPass(StreamAdapterOf<T>& adapter, FlowOutOf<T>& flow) {
   using Iterator = typename Row::Map::IteratorConst;
   auto const* const map = &(adapter.entity()->*Row::map)();
   auto const bookmark = flow.template koxFlowOutBookmarkDeq<typename Row::Key>(Id);
@@ -158,9 +167,19 @@ std::optional<typename Row::Key> continueFullPass(StreamAdapterOf<T>& adapter, F
     auto const key = it.key();
     sendKey<Id>(adapter, key);
     // Passing a key that was only deferred would have the peer sweep it at the end marker.
-    if (flow.isInterrupted() || flow.template keys<Id>().has(key)) return key;
+    if (flow.isInterrupted() || flow.template keys<Id>().has(key)) {
+      flow.koxFlowOutBookmarkEnq(Id, key);
+      return false;
+    }
     it.advance();
-    if (it && !adapter.continueFlowOut()) return it.key();
+    if (adapter.continueFlowOut()) continue;
+    if (it) {
+      flow.koxFlowOutBookmarkEnq(Id, it.key());
+      return false;
+    }
+    // Stopped after the last member, the pass is whole, whichever attribute the flow stands at.
+    endFullPass<Id>(adapter, flow);
+    return flow.template keys<Id>().empty();
   }
   return std::nullopt;
 }
@@ -181,16 +200,10 @@ bool sendCollection(StreamAdapterOf<T>& adapter) {
 
   bool const isSynced = flow->bits().test(Id);
   if (!isSynced && !(flow->koxDataBits() & Kox::NboAttrLog::FlowOut::noFullPass)) {
-    if (auto const stop = continueFullPass<Id>(adapter, *flow)) {
-      flow->koxFlowOutBookmarkEnq(Id, *stop);
-      return false;
-    }
+    if (auto const answer = continueFullPass<Id>(adapter, *flow)) return *answer;
   }
   if (flow->attrId() != Id) return true;
-  if (!isSynced) {
-    adapter.sendTransactionMarker(Id, Adapter::attrTransactionEnd, 0);
-    flow->bits().set(Id, true);
-  }
+  if (!isSynced) endFullPass<Id>(adapter, *flow);
 
   // Sending a key takes it out of the set. One that is still there afterwards could not go.
   auto& keys = flow->template keys<Id>();
