@@ -133,6 +133,42 @@ TEST(Adapter, OnALogWithNoWayBackWritesWhatItCanAndReadsNothing) {
   EXPECT_FALSE(script->koxNboAttrLogSaDel(out));
 }
 
+// A class derived from an adapter's class has its own callbacks run where a flow resumes or a
+// change is replayed, and never in place of what a change of the entity writes.
+TEST(Adapter, OfADerivedClassRunsItsCallbacksOnlyOnResumeAndReplay) {
+  struct Counting : Zorva::Script::Run::KoxNboAttrLogSa {
+    using KoxNboAttrLogSa::KoxNboAttrLogSa;
+    void onStartTime() override { ++startTimes; }  // An attribute of every run.
+    void onExitCode() override { ++exitCodes; }    // One of a script's run only.
+    int startTimes = 0;
+    int exitCodes = 0;
+  };
+  LogEnd log;
+  auto const run = make<Zorva::Script::Run>(1, nullptr);
+  auto const adapter =
+      make<Counting>(Kox::FlagSet(Flag::holdsEntityWeakly), run, 0, log.out, nullptr);
+  adapter->hasNotificationActiveIs(true);
+  adapter->doEntityIdIs(adapter->entityId(), log.demuxer, true);
+
+  run->startTimeIs(0.5);
+  run->exitCodeIs(-2);
+  EXPECT_TRUE(log.wrote("3 104 3fe0000000000000; 3 182 fffffffe"));
+  EXPECT_EQ(adapter->startTimes, 0);
+  EXPECT_EQ(adapter->exitCodes, 0);
+
+  adapter->doNotification(0x104, nullptr);
+  adapter->doNotification(0x182, nullptr);
+  EXPECT_TRUE(log.wrote(""));
+  EXPECT_EQ(adapter->startTimes, 1);
+  EXPECT_EQ(adapter->exitCodes, 1);
+
+  log.flowFrom(adapter, 0x109);
+  EXPECT_EQ(adapter->handleAttrFlowOut(0x109), 0);
+  EXPECT_TRUE(log.wrote("3 109 00000000; 3 begin 183; 3 end 183"));
+  EXPECT_EQ(adapter->startTimes, 1);
+  EXPECT_EQ(adapter->exitCodes, 2);
+}
+
 TEST(EntityOperations, MakeOneAdapterPerLogAndRemoveIt) {
   LogEnd a, b, unused;
   auto const script = make<Script>("s");

@@ -14,10 +14,13 @@ namespace Zorva {
 template <class T, Kox::AttributeId Id>
 inline constexpr Streamed streamed{Id, &cachedDescriptor<T>};
 
-// Runs the adapter's callback for a row, through its virtual table.
+// Runs the adapter's callback for a row through its virtual table, so that a class derived from the
+// adapter's has its own callback run. A change of the entity runs the adapter's class's own.
 template <class Row, class T, class... Key>
 void runCallback(StreamAdapterOf<T>& adapter, Key const&... key) {
-  (adapter.ownReactor().*Row::callback)(key...);
+  auto& reactor = adapter.ownReactor();
+  reactor.nextCallThroughVirtualTable();
+  (reactor.*Row::callback)(key...);
 }
 
 // A plain attribute or a reference. Its value is read when the message is written.

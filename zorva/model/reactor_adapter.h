@@ -1,6 +1,8 @@
 // The reactor through which a generic interface or a stream adapter watches its entity.
 #pragma once
 
+#include <utility>
+
 #include "zorva/model/attributes.h"
 
 namespace Zorva {
@@ -56,14 +58,29 @@ class ReactorAdapterBase : public T::Notifiee {
  protected:
   using OwnerType = Owner;
 
-  // Holds the owner, because what it calls may drop the last other reference to it.
-  template <class Callback, class... Key>
-  void forward(Callback callback, Key const&... key) {
-    if (Kox::Ptr<Owner> const owner = owner_) (owner.ptr()->*callback)(key...);
+  // Calls the owner's callback of one attribute and holds the owner meanwhile, because the callback
+  // may drop the last other reference to it. A change of the entity runs `direct`, the callback of
+  // the owner's own class, so that a class derived from the owner cannot alter what a change does;
+  // a call made through `nextCallThroughVirtualTable` runs the owner's most derived override.
+  template <class Callback, class Direct, class... Key>
+  void forward(Callback callback, Direct direct, Key const&... key) {
+    bool const throughVirtualTable = std::exchange(throughVirtualTable_, false);
+    Kox::Ptr<Owner> const owner = owner_;
+    if (!owner) return;
+    if (throughVirtualTable) {
+      (owner.ptr()->*callback)(key...);
+    } else {
+      direct(*owner, key...);
+    }
   }
+
+ public:
+  // The next callback goes through the owner's virtual table, as a resume or a replay asks.
+  void nextCallThroughVirtualTable() { throughVirtualTable_ = true; }
 
  private:
   Owner* owner_;
+  bool throughVirtualTable_ = false;
 };
 
 // Overrides the callbacks of T's reactor interface, each to call the owner's of the same name.
@@ -78,87 +95,160 @@ template <class Base>
 class Forwarders<Kox::Entity, Base> : public Base {
  public:
   using Base::Base;
-  void onIsNondestructing() override { this->forward(&Base::OwnerType::onIsNondestructing); }
+  using O = typename Base::OwnerType;
+  void onIsNondestructing() override {
+    this->forward(&O::onIsNondestructing, [](O& o) { o.O::onIsNondestructing(); });
+  }
 };
 
 template <class Base>
 class Forwarders<Config, Base> : public Forwarders<Kox::Entity, Base> {
  public:
   using Forwarders<Kox::Entity, Base>::Forwarders;
-  void onModTime() override { this->forward(&Base::OwnerType::onModTime); }
+  using O = typename Base::OwnerType;
+  void onModTime() override {
+    this->forward(&O::onModTime, [](O& o) { o.O::onModTime(); });
+  }
 };
 
 template <class Base>
 class Forwarders<Dir, Base> : public Forwarders<Kox::Entity, Base> {
  public:
   using Forwarders<Kox::Entity, Base>::Forwarders;
-  void onSubdir(Kox::Name name) override { this->forward(&Base::OwnerType::onSubdir, name); }
-  void onContext() override { this->forward(&Base::OwnerType::onContext); }
-  void onCellId() override { this->forward(&Base::OwnerType::onCellId); }
-  void onTest(Kox::Name name) override { this->forward(&Base::OwnerType::onTest, name); }
-  void onSuite(Kox::Name name) override { this->forward(&Base::OwnerType::onSuite, name); }
+  using O = typename Base::OwnerType;
+  void onSubdir(Kox::Name name) override {
+    this->forward(
+        &O::onSubdir, [](O& o, auto const& key) { o.O::onSubdir(key); }, name);
+  }
+  void onContext() override {
+    this->forward(&O::onContext, [](O& o) { o.O::onContext(); });
+  }
+  void onCellId() override {
+    this->forward(&O::onCellId, [](O& o) { o.O::onCellId(); });
+  }
+  void onTest(Kox::Name name) override {
+    this->forward(
+        &O::onTest, [](O& o, auto const& key) { o.O::onTest(key); }, name);
+  }
+  void onSuite(Kox::Name name) override {
+    this->forward(
+        &O::onSuite, [](O& o, auto const& key) { o.O::onSuite(key); }, name);
+  }
 };
 
 template <class Base>
 class Forwarders<Test, Base> : public Forwarders<Kox::Entity, Base> {
  public:
   using Forwarders<Kox::Entity, Base>::Forwarders;
-  void onDescription() override { this->forward(&Base::OwnerType::onDescription); }
-  void onShowLog() override { this->forward(&Base::OwnerType::onShowLog); }
-  void onInteractive() override { this->forward(&Base::OwnerType::onInteractive); }
-  void onSaved() override { this->forward(&Base::OwnerType::onSaved); }
+  using O = typename Base::OwnerType;
+  void onDescription() override {
+    this->forward(&O::onDescription, [](O& o) { o.O::onDescription(); });
+  }
+  void onShowLog() override {
+    this->forward(&O::onShowLog, [](O& o) { o.O::onShowLog(); });
+  }
+  void onInteractive() override {
+    this->forward(&O::onInteractive, [](O& o) { o.O::onInteractive(); });
+  }
+  void onSaved() override {
+    this->forward(&O::onSaved, [](O& o) { o.O::onSaved(); });
+  }
 };
 
 template <class Base>
 class Forwarders<Script, Base> : public Forwarders<Test, Base> {
  public:
   using Forwarders<Test, Base>::Forwarders;
-  void onArgv(ArgIndex index) override { this->forward(&Base::OwnerType::onArgv, index); }
-  void onRun(unsigned id) override { this->forward(&Base::OwnerType::onRun, id); }
+  using O = typename Base::OwnerType;
+  void onArgv(ArgIndex index) override {
+    this->forward(
+        &O::onArgv, [](O& o, auto const& key) { o.O::onArgv(key); }, index);
+  }
+  void onRun(unsigned id) override {
+    this->forward(
+        &O::onRun, [](O& o, auto const& key) { o.O::onRun(key); }, id);
+  }
 };
 
 template <class Base>
 class Forwarders<Suite, Base> : public Forwarders<Test, Base> {
  public:
   using Forwarders<Test, Base>::Forwarders;
-  void onNode(unsigned id) override { this->forward(&Base::OwnerType::onNode, id); }
-  void onRun(unsigned id) override { this->forward(&Base::OwnerType::onRun, id); }
-  void onExecution() override { this->forward(&Base::OwnerType::onExecution); }
+  using O = typename Base::OwnerType;
+  void onNode(unsigned id) override {
+    this->forward(
+        &O::onNode, [](O& o, auto const& key) { o.O::onNode(key); }, id);
+  }
+  void onRun(unsigned id) override {
+    this->forward(
+        &O::onRun, [](O& o, auto const& key) { o.O::onRun(key); }, id);
+  }
+  void onExecution() override {
+    this->forward(&O::onExecution, [](O& o) { o.O::onExecution(); });
+  }
 };
 
 template <class Base>
 class Forwarders<Suite::Node, Base> : public Forwarders<Kox::Entity, Base> {
  public:
   using Forwarders<Kox::Entity, Base>::Forwarders;
-  void onPath() override { this->forward(&Base::OwnerType::onPath); }
-  void onEnabled() override { this->forward(&Base::OwnerType::onEnabled); }
+  using O = typename Base::OwnerType;
+  void onPath() override {
+    this->forward(&O::onPath, [](O& o) { o.O::onPath(); });
+  }
+  void onEnabled() override {
+    this->forward(&O::onEnabled, [](O& o) { o.O::onEnabled(); });
+  }
 };
 
 template <class Base>
 class Forwarders<Test::Run, Base> : public Forwarders<Kox::Entity, Base> {
  public:
   using Forwarders<Kox::Entity, Base>::Forwarders;
-  void onStartTime() override { this->forward(&Base::OwnerType::onStartTime); }
-  void onFinishTime() override { this->forward(&Base::OwnerType::onFinishTime); }
-  void onOutput() override { this->forward(&Base::OwnerType::onOutput); }
-  void onResult() override { this->forward(&Base::OwnerType::onResult); }
-  void onPassCount() override { this->forward(&Base::OwnerType::onPassCount); }
-  void onFailCount() override { this->forward(&Base::OwnerType::onFailCount); }
+  using O = typename Base::OwnerType;
+  void onStartTime() override {
+    this->forward(&O::onStartTime, [](O& o) { o.O::onStartTime(); });
+  }
+  void onFinishTime() override {
+    this->forward(&O::onFinishTime, [](O& o) { o.O::onFinishTime(); });
+  }
+  void onOutput() override {
+    this->forward(&O::onOutput, [](O& o) { o.O::onOutput(); });
+  }
+  void onResult() override {
+    this->forward(&O::onResult, [](O& o) { o.O::onResult(); });
+  }
+  void onPassCount() override {
+    this->forward(&O::onPassCount, [](O& o) { o.O::onPassCount(); });
+  }
+  void onFailCount() override {
+    this->forward(&O::onFailCount, [](O& o) { o.O::onFailCount(); });
+  }
 };
 
 template <class Base>
 class Forwarders<Script::Run, Base> : public Forwarders<Test::Run, Base> {
  public:
   using Forwarders<Test::Run, Base>::Forwarders;
-  void onExitCode() override { this->forward(&Base::OwnerType::onExitCode); }
-  void onArgv(ArgIndex index) override { this->forward(&Base::OwnerType::onArgv, index); }
+  using O = typename Base::OwnerType;
+  void onExitCode() override {
+    this->forward(&O::onExitCode, [](O& o) { o.O::onExitCode(); });
+  }
+  void onArgv(ArgIndex index) override {
+    this->forward(
+        &O::onArgv, [](O& o, auto const& key) { o.O::onArgv(key); }, index);
+  }
 };
 
 template <class Base>
 class Forwarders<Suite::Run, Base> : public Forwarders<Test::Run, Base> {
  public:
   using Forwarders<Test::Run, Base>::Forwarders;
-  void onRun(unsigned id) override { this->forward(&Base::OwnerType::onRun, id); }
+  using O = typename Base::OwnerType;
+  void onRun(unsigned id) override {
+    this->forward(
+        &O::onRun, [](O& o, auto const& key) { o.O::onRun(key); }, id);
+  }
 };
 
 }  // namespace Zorva
