@@ -243,6 +243,22 @@ TEST(ValueInterface, HoldsACopyOfItsOwn) {
   EXPECT_EQ(text(type->genericIf(static_cast<void const*>(nullptr), true)), "'none'");
 }
 
+// An enumeration's one attribute is `value`, number 1, although its type also lists an enumerator
+// under 1: a name read by number must read the same attribute back.
+TEST(ValueInterface, OfAnEnumerationNamesOnlyItsValue) {
+  unsigned const parallel = 1;
+  for (If const& held : {Zorva::Test::Run::_fwkType_Result()->genericIf(&parallel, true),
+                         Zorva::Suite::_fwkType_ExecutionType()->genericIf(&parallel, true)}) {
+    SCOPED_TRACE(held->type()->name().charPtr());
+    EXPECT_EQ(held->attributeString(1), "value");
+    EXPECT_EQ(held->attributeId("value"), 1);
+    for (Kox::AttributeId const notOne : {0, 2}) {
+      EXPECT_THAT(raised<Kox::UnknownAttrException>([&] { held->attributeString(notOne); }),
+                  testing::StartsWith("unknown attribute: "));
+    }
+  }
+}
+
 TEST(ListConstructor, MakesAnObjectOrNamesTheFirstFault) {
   struct Case {
     char const* type;

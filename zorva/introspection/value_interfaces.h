@@ -28,6 +28,7 @@ class EnumerationIf : public Kox::ValueIf<E, Self> {
 
   static constexpr Kox::AttributeId valueId = 1;
 
+  // Not the type's answer: the type lists its enumerators by number, and one of them is 1 as well.
   Kox::String8 attributeString(Kox::AttributeId id) const override {
     if (id != valueId) this->throwUnknownAttrException(shortNameOf<E>);
     return "value";
