@@ -30,17 +30,19 @@ fuzz:
 	fuzz/run link -max_total_time=$(FUZZ_SECONDS)
 	fuzz/run text -max_total_time=$(FUZZ_SECONDS)
 
-# Builds the optimised libraries, ready for `cmake --install build/release`.
+# Builds the optimised libraries, ready for `cmake --install build/release`. RELEASE_FLAGS are more
+# options for cmake: CI gives -DCMAKE_COMPILE_WARNING_AS_ERROR=ON.
+RELEASE_FLAGS ?=
 release:
 	tools/install-missing $(BUILD_PACKAGES)
-	cmake --preset release
+	cmake --preset release $(RELEASE_FLAGS)
 	cmake --build --preset release -j $(JOBS)
 
 # Measures the optimised libraries. BENCH_FLAGS are Google Benchmark's.
 BENCH_FLAGS ?= --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 bench:
 	tools/install-missing $(BUILD_PACKAGES) libbenchmark-dev
-	cmake --preset release -DZORVA_BENCHMARKS=ON
+	cmake --preset release -DZORVA_BENCHMARKS=ON $(RELEASE_FLAGS)
 	cmake --build --preset release -j $(JOBS)
 	bench/run build/release/bench/zorva_bench $(BENCH_FLAGS)
 

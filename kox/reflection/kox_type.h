@@ -61,8 +61,9 @@ class KoxType : public Entity {
 
   // The factories. A type raises TypeException from those that make no sense for it.
 
-  // A new entity of that name, linked nowhere.
-  virtual Ptr<Entity> newEntity(Name const& name, Dir*) const;
+  // A new entity of that name, linked nowhere. `mountDir` is the directory that the caller means to
+  // mount it in, or null; no factory reads it, so the caller mounts it there with `Dir::entryIs`.
+  virtual Ptr<Entity> newEntity(Name const& name, Dir* mountDir) const;
   // The same from the constructor arguments of a creation message. Only the log is used.
   virtual Ptr<Entity> newEntity(Ptr<NboAttrLog::In> const&, FlagSet, unsigned creationWord,
                                 PtrInterface* channel) const;
