@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <tuple>
 #include <variant>
 
@@ -15,6 +16,10 @@ namespace Zorva {
 // that the full pass is done; for the others, that the value must still be sent.
 template <class T>
 class DirtyBits {
+  using Word = std::uint32_t;
+  static_assert(changingCount<T> <= std::numeric_limits<Word>::digits,
+                "a type's changing attributes must fit its dirty-bit word, one bit each");
+
  public:
   // Everything from `resumeId` on is owed.
   explicit DirtyBits(Kox::AttributeId resumeId) {
@@ -24,7 +29,7 @@ class DirtyBits {
     });
   }
 
-  std::uint32_t value() const { return word_; }
+  Word value() const { return word_; }
   bool test(Kox::AttributeId id) const { return (word_ & bitOf(id)) != 0; }
   void set(Kox::AttributeId id, bool on) { word_ = on ? word_ | bitOf(id) : word_ & ~bitOf(id); }
   bool owesAnything() const {
@@ -32,11 +37,9 @@ class DirtyBits {
   }
 
  private:
-  static constexpr std::uint32_t bitOf(Kox::AttributeId id) {
-    return std::uint32_t{1} << changingPositionOf<T>(id);
-  }
+  static constexpr Word bitOf(Kox::AttributeId id) { return Word{1} << changingPositionOf<T>(id); }
 
-  std::uint32_t word_ = 0;
+  Word word_ = 0;
 };
 
 // The same with a setter for each bit by name. Each entity type specialises it.

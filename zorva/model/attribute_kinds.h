@@ -5,6 +5,7 @@
 #include <limits>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 
 #include "kox/entity/entity.h"
 
@@ -124,20 +125,78 @@ struct TypeInfo;
 template <class T>
 inline constexpr bool isDerived = !std::is_same_v<typename TypeInfo<T>::Base, Kox::Entity>;
 
-// The attributes that T adds to its base, in ascending number.
+// Attribute numbers. Kox's own, such as isNondestructing (6), are below 258 (0x102). A type that
+// derives straight from Kox::Entity numbers its own attributes from 258 in declaration order, and a
+// type derived from a model type from 386 (0x182). Each range ends where the next one begins.
+inline constexpr Kox::AttributeId firstOwnAttr = 0x102;
+inline constexpr Kox::AttributeId firstDerivedAttr = 0x182;
+inline constexpr Kox::AttributeId attrRangeSize = firstDerivedAttr - firstOwnAttr;
+
+// Whether a number is one that Kox gives every entity.
+constexpr bool isFrameworkAttr(Kox::AttributeId id) {
+  using Kox::FrameworkAttr;
+  return id == FrameworkAttr::fwkKey || id == FrameworkAttr::name ||
+         id == FrameworkAttr::zeroReferences || id == FrameworkAttr::isNondestructing ||
+         id == FrameworkAttr::koxHasAttrLogInterface;
+}
+
+// The attributes that T adds to its base, in ascending number: Kox's rows first, then T's own.
 template <class T>
 inline constexpr auto attributesOf = nullptr;
+
+// Whether `holds(row)` is true of every row in T's table, asked in table order.
+template <class T, class Holds>
+constexpr bool everyRow(Holds&& holds) {
+  return std::apply([&](auto... rows) { return (holds(rows) && ...); }, attributesOf<T>);
+}
+
+template <class T>
+constexpr bool rowsAscend() {
+  return everyRow<T>([previous = std::numeric_limits<std::int64_t>::min()](auto row) mutable {
+    return std::exchange(previous, row.id) < row.id;
+  });
+}
+
+template <class T>
+constexpr bool onlyKoxNumbersBelowOwn() {
+  return everyRow<T>([](auto row) {
+    return row.id >= firstOwnAttr || (!isDerived<T> && isFrameworkAttr(row.id));
+  });
+}
+
+template <class T>
+constexpr bool ownNumbersInRange() {
+  Kox::AttributeId const first = isDerived<T> ? firstDerivedAttr : firstOwnAttr;
+  return everyRow<T>([first](auto row) {
+    return row.id < firstOwnAttr || (first <= row.id && row.id < first + attrRangeSize);
+  });
+}
+
+// T's table, as its readers reach it. The first reader of a type's table checks it, once, and a
+// broken rule stops the build with its message.
+template <class T>
+constexpr auto const& tableOf() {
+  static_assert(rowsAscend<T>(),
+                "attribute rows must stand in strictly ascending number, so no two share one");
+  static_assert(onlyKoxNumbersBelowOwn<T>(),
+                "an attribute number below 258 must be Kox's own, in a type derived straight from "
+                "Kox::Entity");
+  static_assert(ownNumbersInRange<T>(),
+                "an own attribute number must lie in its type's range: from 258, or from 386 for a "
+                "type derived from a model type, and below the next range");
+  return attributesOf<T>;
+}
 
 // Calls `visit(row)` for each of T's own rows.
 template <class T, class Visit>
 constexpr void forEachAttribute(Visit&& visit) {
-  std::apply([&](auto... rows) { (visit(rows), ...); }, attributesOf<T>);
+  std::apply([&](auto... rows) { (visit(rows), ...); }, tableOf<T>());
 }
 
 // Calls `visit(row)` for each of T's own rows until it answers true. Answers whether it did.
 template <class T, class Visit>
 constexpr bool anyAttribute(Visit&& visit) {
-  return std::apply([&](auto... rows) { return (visit(rows) || ...); }, attributesOf<T>);
+  return std::apply([&](auto... rows) { return (visit(rows) || ...); }, tableOf<T>());
 }
 
 // Calls `visit(row)` for T's own row with that number. Answers whether there is one.
@@ -169,9 +228,18 @@ inline constexpr std::size_t changingCount =
 template <class T>
 inline constexpr bool isNamed = std::is_constructible_v<T, Kox::Name>;
 
+// Where T's row with that number stands. A number without a row stops the build here, rather than
+// finding a neighbouring row or failing inside <tuple>.
+template <class T, Kox::AttributeId Id>
+constexpr std::size_t rowPosition() {
+  constexpr bool hasRow = anyAttribute<T>([](auto row) { return row.id == Id; });
+  static_assert(hasRow, "the type's attribute table has no row with this number");
+  return hasRow ? positionOf<T>(Id) : 0;  // 0 leaves the message above as the only error.
+}
+
 // T's own row with that number, and its type.
 template <class T, Kox::AttributeId Id>
-inline constexpr auto rowOf = std::get<positionOf<T>(Id)>(attributesOf<T>);
+inline constexpr auto rowOf = std::get<rowPosition<T, Id>()>(tableOf<T>());
 template <class T, Kox::AttributeId Id>
 using RowOf = std::remove_const_t<decltype(rowOf<T, Id>)>;
 
