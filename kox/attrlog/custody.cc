@@ -35,7 +35,9 @@ void Custody::publishedIs(Entity& root) {
 bool Custody::isPublished(Entity const& entity) const { return holds(published_, entity); }
 
 void Custody::replicaIs(Entity& root) {
-  if (!add(replicas_, root)) throwMalformed("two roots are named " + valueToStrep(root.name()));
+  if (!add(replicas_, root)) {
+    throwMalformed("two roots are named " + excerptToStrep(root.name().view()));
+  }
 }
 
 Ptr<Entity> Custody::replica(Name const& name) const {

@@ -127,7 +127,7 @@ bool Demuxer::admitsMember(Entity const* present, AttributeId collection, Entity
   Adapter const* const bound = reactor(id);
   if (!bound) {
     bool const hasDiedHere = isOwn(id) && serialOf(id) > 0 && serialOf(id) <= lastSerial_;
-    if (hasDiedHere || turnedAway_.contains(id)) return false;
+    if (hasDiedHere || isTurnedAway(id)) return false;
     requireFreshPeerId(id);
   } else if (Entity const* const entity = bound->koxNotifierEntity(); entity != present) {
     bool const wasRemovedHere = entity && !entity->parent() && entity->parentAttrId() == collection;
@@ -136,8 +136,12 @@ bool Demuxer::admitsMember(Entity const* present, AttributeId collection, Entity
   }
   // A member's constructor arguments cannot be put right later.
   if (in()->unboundReference() == EntityId()) return true;
-  if (!bound) turnedAway_.insert(id);
+  if (!bound) turnAway(id);
   return false;
+}
+
+void Demuxer::turnAway(EntityId id) {
+  if (id.isUnified() && !isOwn(id) && !reactor(id)) turnedAway_.insert(id);
 }
 
 void Demuxer::checkEphemeralEntityDeletion(Entity* member, EntityId const& id, bool refuse) const {

@@ -77,6 +77,10 @@ class Demuxer : public PtrInterface {
   // `present` (which may be null). False: the message has been overtaken by a removal or a death
   // here. An identifier that no honest peer would send is refused.
   bool admitsMember(Entity const* present, AttributeId collection, EntityId);
+  // This end has answered unknown for the identifier. If the peer allotted it and it is not bound,
+  // it stays unbound until its release: the peer is going to name that entity anew.
+  void turnAway(EntityId);
+  bool isTurnedAway(EntityId id) const { return turnedAway_.contains(id); }
   // The peer will not use this identifier again.
   void noteReleased(EntityId id) { turnedAway_.erase(id); }
   // With `refuse`, raises NameInUseException when `member` is bound to another identifier: the key
@@ -119,8 +123,9 @@ class Demuxer : public PtrInterface {
   Custody custody_{*this};
   HashMap<Adapter, EntityId, Adapter> adapters_;
   HashMap<FlowIn, EntityId, FlowIn> flowsIn_;
-  // Members that the peer is going to name anew. Until it has heard of that, it may repeat their
-  // announcements in a form that could be applied, and would then think of two entities as one.
+  // The peer's identifiers that this end has answered unknown for. Until the peer has heard of
+  // that, it may announce them again in a form that could be applied, and would then think of two
+  // entities as one.
   std::set<EntityId> turnedAway_;
 };
 

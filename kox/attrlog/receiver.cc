@@ -164,7 +164,7 @@ void Receiver::takeCreation() {
       String8 const base = in_.nextString();
       if (!type) type = KoxType::typeNode(base);
     }
-    if (!type) throwMalformed("unknown type " + valueToStrep(first));
+    if (!type) throwMalformed("unknown type " + excerptToStrep(first.view()));
   }
   Ptr<Entity> entity;
   {
@@ -181,6 +181,7 @@ void Receiver::takeCreation() {
     reportUnknown(unbound);
     return reportUnknown(id);
   }
+  if (demuxer_.isTurnedAway(id)) return;  // The answer to an earlier announcement still stands.
   if (id == comingRoot_) {
     entity = demuxer_.custody().standInFor(entity);
     demuxer_.custody().replicaIs(*entity);
@@ -238,8 +239,12 @@ std::uint32_t Receiver::nextSectionSize(Out::PayloadSection section) {
   return in_.nextU32();
 }
 
+// An identifier of the peer's stays unbound until its release, since the answer makes the peer
+// name that entity anew.
 void Receiver::reportUnknown(EntityId id) {
-  if (id != logId) demuxer_.out()->write({id, Message::unknown});
+  if (id == logId) return;
+  demuxer_.turnAway(id);
+  demuxer_.out()->write({id, Message::unknown});
 }
 
 // The announcement at the cursor was not applied. The peer must not think that it was.

@@ -18,6 +18,24 @@ void advance(String8::IteratorConst& position, std::size_t count) {
   position.positionIs(position.position() + static_cast<std::int32_t>(count));
 }
 
+constexpr std::string_view quoteAndBackslash = "'\\";
+
+// Appends the bytes. A backslash goes before each of `special`, and a control character, or with
+// `highBytes` a byte of 0x80 and above, becomes \xHH.
+void appendEscaped(std::string& text, std::string_view bytes, std::string_view special,
+                   bool highBytes) {
+  for (char const c : bytes) {
+    auto const byte = static_cast<unsigned char>(c);
+    if (special.find(c) != std::string_view::npos) {
+      text += {'\\', c};
+    } else if (byte < ' ' || byte == 0x7f || (highBytes && byte >= 0x80)) {
+      text += {'\\', 'x', hexDigits[byte / 16], hexDigits[byte % 16]};
+    } else {
+      text += c;
+    }
+  }
+}
+
 // Reads the escape whose backslash stands before text[at], and moves `at` past it.
 char unescape(std::string_view text, std::size_t& at) {
   if (at == text.size()) throwRangeException("text ends inside an escape");
@@ -51,17 +69,23 @@ String8 valueToStrep(unsigned long long value) { return std::to_string(value); }
 
 String8 valueToStrep(String8 const& value) {
   std::string text = "'";
-  for (char const c : value.view()) {
-    auto const byte = static_cast<unsigned char>(c);
-    if (c == '\'' || c == '\\') {
-      text += {'\\', c};
-    } else if (byte < ' ' || c == '\x7f') {
-      text += {'\\', 'x', hexDigits[byte / 16], hexDigits[byte % 16]};
-    } else {
-      text += c;
-    }
-  }
+  appendEscaped(text, value.view(), quoteAndBackslash, false);
   return text + '\'';
+}
+
+String8 excerptToStrep(std::string_view bytes, std::size_t limit) {
+  std::string text = "'";
+  appendEscaped(text, bytes.substr(0, limit), quoteAndBackslash, true);
+  text += '\'';
+  if (bytes.size() > limit) text += "...";
+  return text;
+}
+
+String8 excerpt(std::string_view bytes, std::size_t limit) {
+  std::string text;
+  appendEscaped(text, bytes.substr(0, limit), "\\", true);
+  if (bytes.size() > limit) text += "...";
+  return text;
 }
 
 std::string_view skipBlanks(String8::IteratorConst& position, String8::IteratorConst const& end) {

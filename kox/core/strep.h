@@ -13,6 +13,15 @@ String8 valueToStrep(unsigned long long value);
 // In single quotes. A quote or backslash follows a backslash; a control character is \xHH.
 String8 valueToStrep(String8 const& value);
 
+// For an error that quotes bytes from outside, which may be many and of any value: at most `limit`
+// of them, escaped as by valueToStrep, and with every byte of 0x80 and above as \xHH too. So no
+// control character and no such byte is passed on. "..." follows a text that was cut: after the
+// closing quote in `excerptToStrep`, at the end of the bare `excerpt`, which escapes only a
+// backslash.
+inline constexpr std::size_t excerptBytes = 64;
+String8 excerptToStrep(std::string_view bytes, std::size_t limit = excerptBytes);
+String8 excerpt(std::string_view bytes, std::size_t limit = excerptBytes);
+
 // Each reader passes over leading blanks, takes one value from before `end` and moves `position`
 // past it. The pointer only selects the overload. Malformed text raises RangeException.
 

@@ -100,5 +100,40 @@ TEST(Malformed, ValuesThatTheirTypesRefuse) {
 }
 // clang-format on
 
+// The bytes as a `text`, in hexadecimal.
+std::string textOf(std::string_view raw) {
+  std::string digits = Kox::format("%08zx ", raw.size()).charPtr();
+  for (char const byte : raw) {
+    digits += Kox::format("%02x", static_cast<unsigned char>(byte)).view();
+  }
+  return digits;
+}
+
+std::string creationOf(std::string const& type, std::string const& name, char const* id) {
+  return Kox::format("1 88 01 %08zx ", sizeof(std::uint32_t) + type.size()).charPtr() +
+         textOf(type) + Kox::format(" 03 %08zx ", sizeof(std::uint32_t) + name.size()).charPtr() +
+         textOf(name) + " 04 00000008 #" + id;
+}
+
+TEST(Malformed, AnErrorQuotesAShortEscapedPrefixOfThePeersBytes) {
+  std::string const huge = std::string("N\x80\xff\x01'\\", 6) + std::string(100'000 - 6, 'x');
+  std::string const prefix = std::string(58, 'x');
+
+  Link link(Link::End::acceptor);
+  std::string const what =
+      Support::raised<Kox::Exception>([&] { link.receive(messages(creationOf(huge, "e", "b"))); });
+  EXPECT_LT(what.size(), 200);
+  EXPECT_TRUE(std::ranges::none_of(what, [](char c) { return (c & 0x80) != 0; })) << what;
+
+  expectRefusal(messages(creationOf(huge, "e", "b")),
+                malformed + R"(unknown type 'N\x80\xff\x01\'\\)" + prefix + "'...");
+  expectRefusal(messages("b 81; " + creationOf("Zorva::Dir", huge, "b") + "; d 81; " +
+                         creationOf("Zorva::Dir", huge, "d")),
+                malformed + R"(two roots are named 'N\x80\xff\x01\'\\)" + prefix + "'...");
+  // A name that is not quoted keeps its quotes.
+  expectRefusal(messages(creationOf("Zorva::Dir", huge, "b") + "; b 105 0001"),
+                malformed + R"(no message 261 is known for N\x80\xff\x01'\\)" + prefix + "...");
+}
+
 }  // namespace
 }  // namespace AttrLogTest

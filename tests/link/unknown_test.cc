@@ -1,0 +1,84 @@
+// An identifier that an end has answered unknown for stays unbound there until its release: its
+// sender is going to name the entity anew, and a copy bound meanwhile would be a second entity.
+#include "fuzz/frames.h"
+#include "kox/attrlog/demuxer.h"
+#include "tests/link/fixture.h"
+
+namespace {
+
+using namespace Support;
+using Fuzz::bytesOf;
+using Fuzz::Frame;
+using Fuzz::framesOf;
+using Kox::NboAttrLog::Message;
+using Unknown = LinkTest;
+
+// The first identifier that the initiator allots, and two that it never allots in these tests.
+constexpr std::uint64_t labId = 3, deadTest = 0x1001, looseRun = 0x2001;
+
+void tell(Link& link, Frame const& frame) {
+  std::string const bytes = frame.bytes();
+  link.receive(std::as_bytes(std::span(bytes)));
+}
+
+// What the link sends, as the addressee and number of each message, in hexadecimal. A settlement
+// is left out.
+std::string answers(Link& link) {
+  auto const bytes = link.outgoing();
+  std::string const copied(reinterpret_cast<char const*>(bytes.data()), bytes.size());
+  link.sent(bytes.size());
+  std::string listed;
+  for (Frame const& frame : framesOf(copied)) {
+    if (frame.number == Message::settled) continue;
+    listed += Kox::format("%s%llx %x", listed.empty() ? "" : "; ",
+                          static_cast<unsigned long long>(frame.entity), frame.number)
+                  .view();
+  }
+  return listed;
+}
+
+std::string section(char number, std::string const& content) {
+  return number + bytesOf(static_cast<std::uint32_t>(content.size())) + content;
+}
+
+// The creation of a run, numbered 1, that has no owner and has `test` as its test.
+Frame creationOfRun(std::uint64_t id, std::uint64_t test) {
+  std::string const type = "Zorva::Test::Run";
+  return {Kox::NboAttrLog::logId.value(), Message::creation,
+          section('\1', bytesOf(static_cast<std::uint32_t>(type.size())) + type) +
+              section('\3', bytesOf(1U) + bytesOf(test)) + section('\4', bytesOf(id))};
+}
+
+TEST_F(Unknown, AnOwnerIsNotBoundByAnAnnouncementThatOvertakesTheAnswer) {
+  auto const net = lab->subdirIs("net");
+  // Crossing writes can leave an identifier bound at one end only.
+  auto const adapter = replicate()->subdir("net")->koxNboAttrLogSa(nullptr);
+  adapter->streamDemuxer()->retire(*adapter);
+
+  net->testIs("ping");
+  carry(*source, *mirror);  // The mirror answers unknown for the directory and for its new test.
+  // The source announces the directory again under its old identifier, and refers to it, before
+  // the answer arrives. The answer will make it release that identifier and name the directory
+  // anew; a copy bound to the old one meanwhile would be left behind, with the reference.
+  lab->subdirNotify("net");
+  lab->contextIs(net);
+
+  EXPECT_EQ(settle(), "");
+  EXPECT_EQ(copy()->context(), copy()->subdir("net"));
+}
+
+TEST_F(Unknown, ACreationIsNotBuiltUnderAnIdentifierThatWasAnsweredUnknown) {
+  replicate();
+  tell(*mirror, creationOfRun(looseRun, deadTest));
+  EXPECT_EQ(answers(*mirror), "1001 83; 2001 83");
+
+  // A creation that could be applied now does nothing, and a reference to the run reads as none.
+  tell(*mirror, creationOfRun(looseRun, 0));
+  EXPECT_EQ(answers(*mirror), "");
+  tell(*mirror, {labId, Zorva::Dir::Attr::context, bytesOf(looseRun)});
+  EXPECT_FALSE(copy()->context());
+  EXPECT_EQ(answers(*mirror), "2001 83; 3 84");
+  EXPECT_EQ(settle(), "");
+}
+
+}  // namespace
