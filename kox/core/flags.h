@@ -4,7 +4,8 @@
 
 namespace Kox {
 
-// The bits of a reactor's flag word. All but `wasRegistered` concern stream adapters only.
+// The bits of a reactor's flag word. All but `wasRegistered` and `forwardsVirtually` concern stream
+// adapters only.
 struct Flag {
   // Local changes may not be sent to the peer.
   static constexpr std::uint32_t readOnlyOutbound = 0x4;
@@ -16,6 +17,9 @@ struct Flag {
   static constexpr std::uint32_t marked = 0x20;
   static constexpr std::uint32_t holdsEntityWeakly = 0x40;
   static constexpr std::uint32_t outputHeld = 0x100;
+  // A reactor that forwards to an owner calls the owner's most derived override next, not the
+  // callback of the owner's own class. The call takes the bit off.
+  static constexpr std::uint32_t forwardsVirtually = 0x200;
   // Three bits for the adapter's creator. No member inherits the first, and only a member that its
   // type object attaches inherits the other two.
   static constexpr std::uint32_t neverInherited = 0x400;

@@ -133,15 +133,22 @@ TEST(Adapter, OnALogWithNoWayBackWritesWhatItCanAndReadsNothing) {
   EXPECT_FALSE(script->koxNboAttrLogSaDel(out));
 }
 
-// A class derived from an adapter's class has its own callbacks run where a flow resumes or a
-// change is replayed, and never in place of what a change of the entity writes.
+// A class derived from an adapter's class has its own callbacks run where a flow resumes, a change
+// is replayed or a plain value arrives in stream mode, and never in place of what a change of the
+// entity writes, nor for a text in stream mode.
 TEST(Adapter, OfADerivedClassRunsItsCallbacksOnlyOnResumeAndReplay) {
   struct Counting : Zorva::Script::Run::KoxNboAttrLogSa {
     using KoxNboAttrLogSa::KoxNboAttrLogSa;
-    void onStartTime() override { ++startTimes; }  // An attribute of every run.
-    void onExitCode() override { ++exitCodes; }    // One of a script's run only.
+    // An attribute of every run.
+    void onStartTime() override {
+      if (++startTimes == failingCall) Kox::throwRangeException("refused");
+    }
+    void onOutput() override { ++outputs; }
+    void onExitCode() override { ++exitCodes; }  // One of a script's run only.
     int startTimes = 0;
+    int outputs = 0;
     int exitCodes = 0;
+    int failingCall = 0;
   };
   LogEnd log;
   auto const run = make<Zorva::Script::Run>(1, nullptr);
@@ -149,24 +156,38 @@ TEST(Adapter, OfADerivedClassRunsItsCallbacksOnlyOnResumeAndReplay) {
       make<Counting>(Kox::FlagSet(Flag::holdsEntityWeakly), run, 0, log.out, nullptr);
   adapter->hasNotificationActiveIs(true);
   adapter->doEntityIdIs(adapter->entityId(), log.demuxer, true);
+  auto const calls = [&] {
+    return std::vector{adapter->startTimes, adapter->outputs, adapter->exitCodes};
+  };
 
   run->startTimeIs(0.5);
+  run->outputIs("o");
   run->exitCodeIs(-2);
-  EXPECT_TRUE(log.wrote("3 104 3fe0000000000000; 3 182 fffffffe"));
-  EXPECT_EQ(adapter->startTimes, 0);
-  EXPECT_EQ(adapter->exitCodes, 0);
+  EXPECT_TRUE(log.wrote("3 104 3fe0000000000000; 3 106 00000001 00000000 'o'; 3 182 fffffffe"));
+  EXPECT_EQ(calls(), (std::vector{0, 0, 0}));
 
   adapter->doNotification(0x104, nullptr);
   adapter->doNotification(0x182, nullptr);
   EXPECT_TRUE(log.wrote(""));
-  EXPECT_EQ(adapter->startTimes, 1);
-  EXPECT_EQ(adapter->exitCodes, 1);
+  EXPECT_EQ(calls(), (std::vector{1, 0, 1}));
+  run->exitCodeIs(-3);  // Only the replay went through the virtual table.
+  EXPECT_TRUE(log.wrote("3 182 fffffffd"));
+
+  adapter->failingCall = 2;
+  EXPECT_THROW(adapter->doNotification(0x104, nullptr), Kox::RangeException);
+  run->startTimeIs(1);
+  EXPECT_TRUE(log.wrote("3 104 3ff0000000000000"));
+  EXPECT_EQ(calls(), (std::vector{2, 0, 1}));
+
+  adapter->handleAttrDeserialization(0x106, {}, 0, stream(""));
+  adapter->handleAttrDeserialization(0x182, {}, 4, stream("00000009"));
+  EXPECT_TRUE(log.wrote("3 106 00000001 00000000 'o'"));
+  EXPECT_EQ(calls(), (std::vector{2, 0, 2}));
 
   log.flowFrom(adapter, 0x109);
   EXPECT_EQ(adapter->handleAttrFlowOut(0x109), 0);
   EXPECT_TRUE(log.wrote("3 109 00000000; 3 begin 183; 3 end 183"));
-  EXPECT_EQ(adapter->startTimes, 1);
-  EXPECT_EQ(adapter->exitCodes, 2);
+  EXPECT_EQ(calls(), (std::vector{2, 0, 3}));
 }
 
 TEST(EntityOperations, MakeOneAdapterPerLogAndRemoveIt) {

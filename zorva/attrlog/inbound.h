@@ -35,7 +35,8 @@ void takeValue(StreamAdapterOf<T>& adapter, Inbound& message) {
 template <class Row, class T>
 void takeText(StreamAdapterOf<T>& adapter, Inbound& message) {
   message.noteApplied();
-  if (!message.applies()) return runCallback<Row>(adapter);
+  // The reactor calls the adapter's own class's callback, as for a change of the entity.
+  if (!message.applies()) return runOwnCallback<Row>(adapter);
   if (auto text = message.takeChunk()) {
     (adapter.entity()->*Row::set)(std::move(*text));
     message.finishText();

@@ -14,13 +14,19 @@ namespace Zorva {
 template <class T, Kox::AttributeId Id>
 inline constexpr Streamed streamed{Id, &cachedDescriptor<T>};
 
+// Runs the adapter's callback for a row as a change of the entity does: the one of the adapter's
+// own class, whatever a class derived from it overrides.
+template <class Row, class T, class... Key>
+void runOwnCallback(StreamAdapterOf<T>& adapter, Key const&... key) {
+  (adapter.ownReactor().*Row::callback)(key...);
+}
+
 // Runs the adapter's callback for a row through its virtual table, so that a class derived from the
-// adapter's has its own callback run. A change of the entity runs the adapter's class's own.
+// adapter's has its own callback run, as a resume and a replay ask.
 template <class Row, class T, class... Key>
 void runCallback(StreamAdapterOf<T>& adapter, Key const&... key) {
-  auto& reactor = adapter.ownReactor();
-  reactor.nextCallThroughVirtualTable();
-  (reactor.*Row::callback)(key...);
+  adapter.ownReactor().nextCallThroughVirtualTable();
+  runOwnCallback<Row>(adapter, key...);
 }
 
 // A plain attribute or a reference. Its value is read when the message is written.

@@ -1,8 +1,6 @@
 // The reactor through which a generic interface or a stream adapter watches its entity.
 #pragma once
 
-#include <utility>
-
 #include "zorva/model/attributes.h"
 
 namespace Zorva {
@@ -64,7 +62,8 @@ class ReactorAdapterBase : public T::Notifiee {
   // a call made through `nextCallThroughVirtualTable` runs the owner's most derived override.
   template <class Callback, class Direct, class... Key>
   void forward(Callback callback, Direct direct, Key const&... key) {
-    bool const throughVirtualTable = std::exchange(throughVirtualTable_, false);
+    bool const throughVirtualTable = this->kox_bitSet().hasAny(Kox::Flag::forwardsVirtually);
+    this->kox_bitSet().clear(Kox::Flag::forwardsVirtually);
     Kox::Ptr<Owner> const owner = owner_;
     if (!owner) return;
     if (throughVirtualTable) {
@@ -76,11 +75,10 @@ class ReactorAdapterBase : public T::Notifiee {
 
  public:
   // The next callback goes through the owner's virtual table, as a resume or a replay asks.
-  void nextCallThroughVirtualTable() { throughVirtualTable_ = true; }
+  void nextCallThroughVirtualTable() { this->kox_bitSet().set(Kox::Flag::forwardsVirtually); }
 
  private:
   Owner* owner_;
-  bool throughVirtualTable_ = false;
 };
 
 // Overrides the callbacks of T's reactor interface, each to call the owner's of the same name.
