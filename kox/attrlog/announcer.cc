@@ -2,6 +2,7 @@
 
 #include "kox/attrlog/anatomy.h"
 #include "kox/attrlog/demuxer.h"
+#include "kox/core/strep.h"
 #include "kox/reflection/kox_attr.h"
 #include "kox/reflection/kox_type.h"
 
@@ -65,7 +66,8 @@ Ptr<Adapter> Announcer::announceMember(Entity& owner, Entity& member) {
   }
   Ptr<Adapter> adapter = demuxer_.announcedAdapter(member);
   if (!adapter) {
-    throwInternalException("cannot announce " + member.fullName() + ": type not registered");
+    throwInternalException("cannot announce " + excerpt(member.fullName().view()) +
+                           ": type not registered");
   }
   demuxer_.announcedAdapter(owner)->doFixChildFlags(adapter);
   adapter->doThis();

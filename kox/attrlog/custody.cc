@@ -28,7 +28,8 @@ void moveValues(Map& from, Entities& to) {
 
 void Custody::publishedIs(Entity& root) {
   if (!add(published_, root)) {
-    throwNameInUseException("a root named " + valueToStrep(root.name()) + " is published already");
+    throwNameInUseException("a root named " + excerptToStrep(root.name().view()) +
+                            " is published already");
   }
 }
 
@@ -47,7 +48,7 @@ Ptr<Entity> Custody::replica(Name const& name) const {
 
 void Custody::adopt(Entity& root) {
   if (replicas_.contains(root.name()) || !add(candidates_, root)) {
-    throwNameInUseException("the link has a replica named " + valueToStrep(root.name()));
+    throwNameInUseException("the link has a replica named " + excerptToStrep(root.name().view()));
   }
 }
 

@@ -141,7 +141,7 @@ bool Demuxer::admitsMember(Entity const* present, AttributeId collection, Entity
 }
 
 void Demuxer::turnAway(EntityId id) {
-  if (id.isUnified() && !isOwn(id) && !reactor(id)) turnedAway_.insert(id);
+  if (id.isUnified() && !isOwn(id)) turnedAway_.insert(id);
 }
 
 void Demuxer::checkEphemeralEntityDeletion(Entity* member, EntityId const& id, bool refuse) const {

@@ -77,8 +77,9 @@ class Demuxer : public PtrInterface {
   // `present` (which may be null). False: the message has been overtaken by a removal or a death
   // here. An identifier that no honest peer would send is refused.
   bool admitsMember(Entity const* present, AttributeId collection, EntityId);
-  // This end has answered unknown for the identifier. If the peer allotted it and it is not bound,
-  // it stays unbound until its release: the peer is going to name that entity anew.
+  // This end has answered unknown for the identifier. One that the peer may allot stays unbound
+  // until its release, since the peer is going to name that entity anew; the peer's use of any
+  // other is still refused.
   void turnAway(EntityId);
   bool isTurnedAway(EntityId id) const { return turnedAway_.contains(id); }
   // The peer will not use this identifier again.

@@ -4,6 +4,7 @@
 #include "kox/attrlog/demuxer.h"
 #include "kox/attrlog/receiver.h"
 #include "kox/core/scope_guard.h"
+#include "kox/core/strep.h"
 
 namespace Kox::NboAttrLog {
 namespace {
@@ -52,7 +53,7 @@ class Link::Endpoint : public PtrInterface {
     Custody& custody = demuxer_->custody();
     auto const adapter = demuxer_->announcedAdapter(*root);
     if (custody.awaits(*root) || (adapter && !demuxer_->isOwn(adapter->entityId()))) {
-      throwRangeException(root->fullName() + " belongs to the peer");
+      throwRangeException(excerpt(root->fullName().view()) + " belongs to the peer");
     }
     custody.publishedIs(*root);
     try {
@@ -66,7 +67,7 @@ class Link::Endpoint : public PtrInterface {
   void adopt(Ptr<Entity> const& root) {
     requireRoot(root);
     if (root->koxNboAttrLogSa(demuxer_->out())) {
-      throwRangeException(root->fullName() + " is on this link already");
+      throwRangeException(excerpt(root->fullName().view()) + " is on this link already");
     }
     if (!root->koxAttrLogType()->isBuiltFromNameAlone()) {
       throwRangeException("only an entity that is known by its name can be adopted");
@@ -153,10 +154,11 @@ class Link::Endpoint : public PtrInterface {
   void requireRoot(Ptr<Entity> const& root) const {
     requireOpen();
     if (!ValidPtr(root)->koxAttrLogType() || root->isDying()) {
-      throwRangeException(root->fullName() + " cannot be replicated");
+      throwRangeException(excerpt(root->fullName().view()) + " cannot be replicated");
     }
     if (replicableParent(*root)) {
-      throwRangeException(root->fullName() + " is a member, and a link carries whole trees");
+      throwRangeException(excerpt(root->fullName().view()) +
+                          " is a member, and a link carries whole trees");
     }
   }
 

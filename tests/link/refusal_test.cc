@@ -5,6 +5,7 @@ namespace {
 
 using namespace Support;
 using namespace std::string_view_literals;
+using namespace std::string_literals;
 using Refusal = LinkTest;
 using Kox::NameInUseException;
 using Kox::RangeException;
@@ -43,6 +44,27 @@ TEST_F(Refusal, OfBadRootsLeavesTheLinkWorking) {
   EXPECT_EQ(pump(*source, *mirror), 0U);
   lab->cellIdIs(1);
   EXPECT_EQ(settle(), "");
+}
+
+// A replica's names are the peer's bytes: an error that names one quotes a short, escaped prefix.
+TEST(HostError, NamesAReplicaByAShortEscapedPrefix) {
+  std::string const huge = "N\x80\x01"s + std::string(100'000, 'x');
+  std::string const prefix = R"(N\x80\x01)"s + std::string(61, 'x') + "...";
+  CycleBreaker cycles;
+  auto const root = cycles.keep(dirFactory(Kox::Name(huge)));
+  root->subdirIs("m");
+  Link source(Link::End::initiator), mirror(Link::End::acceptor);
+  source.publish(root);
+  pump(source, mirror);
+  auto const replica = Kox::dynamicCast<Zorva::Dir>(mirror.replica(Kox::Name(huge)));
+  ASSERT_TRUE(replica);
+
+  EXPECT_EQ(raised<RangeException>([&] { mirror.publish(replica); }),
+            prefix + " belongs to the peer");
+  EXPECT_EQ(raised<RangeException>([&] { mirror.adopt(replica); }),
+            prefix + " is on this link already");
+  EXPECT_EQ(raised<RangeException>([&] { mirror.publish(replica->subdir("m")); }),
+            prefix + " is a member, and a link carries whole trees");
 }
 
 TEST_F(Refusal, FollowsTheFlagsOfTheLatestPublication) {

@@ -81,4 +81,26 @@ TEST_F(Unknown, ACreationIsNotBuiltUnderAnIdentifierThatWasAnsweredUnknown) {
   EXPECT_EQ(settle(), "");
 }
 
+// An identifier that the peer may not allot is not one that this end waits for the release of:
+// the peer that uses it for a member after the answer is still refused.
+TEST_F(Unknown, LeavesAnIdentifierThatThePeerMayNotAllotRefused) {
+  struct {
+    std::uint64_t id;
+    char const* answers;
+  } const cases[] = {
+      {0x4, "4 83; 3 84"},                                // Not unified.
+      {0x8000000000000101, "8000000000000101 83; 3 84"},  // This end's, and never allotted.
+  };
+  for (auto const& one : cases) {
+    SCOPED_TRACE(one.answers);
+    connect();
+    replicate();
+    tell(*mirror, {labId, Zorva::Dir::Attr::context, bytesOf(one.id)});
+    EXPECT_EQ(answers(*mirror), one.answers);
+    Frame const addition{labId, Zorva::Dir::Attr::subdir, bytesOf(1U) + "a" + bytesOf(one.id),
+                         true};
+    EXPECT_THROW(tell(*mirror, addition), Kox::Exception);
+  }
+}
+
 }  // namespace
