@@ -63,7 +63,7 @@ class ReactorAdapterBase : public T::Notifiee {
   template <class Callback, class Direct, class... Key>
   void forward(Callback callback, Direct direct, Key const&... key) {
     bool const throughVirtualTable = this->kox_bitSet().hasAny(Kox::Flag::forwardsVirtually);
-    this->kox_bitSet().clear(Kox::Flag::forwardsVirtually);
+    if (throughVirtualTable) this->kox_bitSet().clear(Kox::Flag::forwardsVirtually);
     Kox::Ptr<Owner> const owner = owner_;
     if (!owner) return;
     if (throughVirtualTable) {
