@@ -178,9 +178,11 @@ class Change {
 
 void makeChange(Host& host, Ptr<Entity> const& entity) {
   if (!entity || entity->isDying() || !host.mayWrite(*entity)) return;
-  Change(host)
-      .applyAmong<Dir, Script, Suite, Script::Run, Suite::Run, Suite::Node, Test, Test::Run,
-                  Config>(*entity);
+  host.changeNotingRemovals(*entity, [&] {
+    Change(host)
+        .applyAmong<Dir, Script, Suite, Script::Run, Suite::Run, Suite::Node, Test, Test::Run,
+                    Config>(*entity);
+  });
 }
 
 }  // namespace Simulation

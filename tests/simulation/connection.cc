@@ -113,18 +113,28 @@ void Connection::stir() {
   }
 }
 
-bool Connection::flush() {
-  bool moved = false;
+void Connection::flush() {
   for (End& end : ends_) {
     send(end, everything);
-    moved |= end.inFlight.size() > end.delivered;
     deliver(end, everything);
   }
-  return moved;
 }
 
 bool Connection::idle() const {
   return std::ranges::all_of(ends_, [](End const& end) { return end.link->idle(); });
+}
+
+Connection::Namer Connection::namer(std::size_t end, Entity& entity) const {
+  Kox::NboAttrLog::Demuxer const* const demuxer = ends_[end].link ? ends_[end].demuxer : nullptr;
+  Ptr<Entity::KoxNboAttrLogSa> const adapter =
+      demuxer ? demuxer->announcedAdapter(entity) : nullptr;
+  if (!adapter) return Namer::none;
+  return demuxer->isOwn(adapter->entityId()) ? Namer::thisEnd : Namer::peer;
+}
+
+bool Connection::peerSettles(std::size_t end) const {
+  End const& peer = ends_[1 - end];
+  return peer.link && peer.demuxer->knowsPeerEntities();
 }
 
 std::size_t Connection::send(End& end, std::size_t limit) {

@@ -99,12 +99,51 @@ Entities Host::garbage() const {
   return others;
 }
 
+Entities Host::unheld() const {
+  std::unordered_set<Entity const*> held;
+  for (Entities const* const holders : {&roots_, &handles_}) {
+    for (Ptr<Entity> const& entity : *holders) held.insert(entity.ptr());
+  }
+  for (Entity* const entity : census_) {
+    for (Ptr<Entity> const& other : heldBy(*entity)) held.insert(other.ptr());
+  }
+  Entities unheld;
+  for (Entity* const entity : census_) {
+    if (!entity->isNondestructing() && !held.contains(entity)) unheld.push_back(entity);
+  }
+  return unheld;
+}
+
+void Host::changeNotingRemovals(Entity const& owner, std::function<void()> const& change) {
+  // By serial, since a member that dies may leave its address to a newcomer.
+  std::vector<std::pair<Entity const*, unsigned>> members;
+  {
+    Entities held;
+    owner.koxAttrLogType()->appendMembers(owner, held);
+    for (Ptr<Entity> const& member : held) {
+      auto const record = records_.find(member.ptr());
+      if (record != records_.end()) members.emplace_back(member.ptr(), record->second.serial);
+    }
+  }
+  change();
+  for (auto const& [member, serial] : members) {
+    auto const record = records_.find(member);
+    if (record == records_.end() || record->second.serial != serial) continue;
+    if (member->parent() != &owner) record->second.isRemovedHere = true;
+  }
+}
+
+bool Host::removedHere(Entity const& entity) const {
+  auto const record = records_.find(&entity);
+  return record != records_.end() && record->second.isRemovedHere;
+}
+
 bool Host::collectGarbage() {
   std::size_t const before = census_.size();
   for (Ptr<Entity> const& entity : garbage()) {
     if (!mayWrite(*entity) && !isOwn(*entity)) continue;
     if (world_.traces) world_.trace("collect ", label(entity));
-    Support::breakCyclesAt(entity);
+    changeNotingRemovals(*entity, [&] { Support::breakCyclesAt(entity); });
   }
   return census_.size() != before;
 }

@@ -60,6 +60,13 @@ class Host {
 
   // The living entities that no root leads to.
   Entities garbage() const;
+  // The living entities that nothing here holds: no root, handle, pin or other entity. Only a link
+  // can be keeping them alive.
+  Entities unheld() const;
+  // Makes a change of this host's to the owner, and notes which of its members that removed.
+  void changeNotingRemovals(Entity const& owner, std::function<void()> const& change);
+  // Whether this host, rather than a peer, has taken the entity out of its owner.
+  bool removedHere(Entity const&) const;
   // Breaks the cycles of the garbage that it may write or answers for. Answers whether any died.
   bool collectGarbage();
   // From now on, no link answers for what is alive here outside these trees.
@@ -74,6 +81,7 @@ class Host {
     Ptr<Entity::NotifieeConst> reactor;
     unsigned serial;
     bool isAnsweredFor = false;
+    bool isRemovedHere = false;
   };
 
   bool isOwn(Entity const&) const;

@@ -1,5 +1,7 @@
 #include "tests/simulation/scenario.h"
 
+#include <set>
+
 #include "tests/simulation/changes.h"
 #include "tests/support/links.h"
 
@@ -139,6 +141,7 @@ void Scenario::quietPoint() {
     if (!connection.isUp()) reconnect(connection);
   }
   settle();
+  requireSettled();
 
   if (topology_ == Topology::crossing) {
     // Equality is not promised. But whatever came of the crossing, adoption must mend it.
@@ -158,6 +161,7 @@ void Scenario::quietPoint() {
   if (topology_ == Topology::turns && random_.percent(70)) handOver();
 }
 
+// Stops as soon as every link is idle, as a host may: then nothing is on its way, and nothing owed.
 void Scenario::settle() {
   constexpr int maxRounds = 5000;
   for (int round = 0; round < maxRounds; ++round) {
@@ -165,7 +169,7 @@ void Scenario::settle() {
     for (Connection& connection : connections_) {
       while (random_.percent(60)) connection.stir();
     }
-    for (Connection& connection : connections_) busy |= connection.flush();
+    for (Connection& connection : connections_) connection.flush();
     for (Connection const& connection : connections_) busy |= !connection.idle();
     for (Host const& host : hosts_) host.checkReactions();
     if (!busy) return;
@@ -180,6 +184,36 @@ void Scenario::requireEqualTrees() {
     std::string const difference = Support::difference(first.roots(), second.roots());
     require(difference.empty(),
             second.name() + " differs from " + first.name() + ": " + difference);
+  }
+}
+
+// Each end has heard from its peer that nothing more is on its way. So no link keeps alive an
+// entity that it named, that its peer has dropped and that its host no longer holds. A link that
+// knows it as the copy of another host's entity may keep it for as long as that lives.
+//
+// Two things are left out. A member of an adopted tree that its host took out before the peer's
+// transfer reached it is kept by the link until it closes, so that its cycles can be broken then.
+// And a peer that has bound none of this end's identifiers never settles, though a reactor of its
+// that refills a key can have replaced a member of this end's that it was about to take.
+void Scenario::requireSettled() {
+  using Namer = Connection::Namer;
+  for (Host const& host : hosts_) {
+    std::string labels;
+    for (Ptr<Entity> const& entity : host.unheld()) {
+      if (host.removedHere(*entity)) continue;
+      std::set<Namer> namers;
+      for (Connection const& connection : connections_) {
+        for (std::size_t const end : {0, 1}) {
+          if (&connection.host(end) != &host) continue;
+          Namer const namer = connection.namer(end, *entity);
+          if (namer != Namer::thisEnd || connection.peerSettles(end)) namers.insert(namer);
+        }
+      }
+      if (namers.contains(Namer::thisEnd) && !namers.contains(Namer::peer)) {
+        labels += " " + host.label(entity);
+      }
+    }
+    require(labels.empty(), host.name() + " keeps what its peers have dropped:" + labels);
   }
 }
 

@@ -30,6 +30,7 @@ class Scenario {
   void quietPoint();
   void settle();
   void requireEqualTrees();
+  void requireSettled();
   void collectGarbage();
   void requireNothingLingers();
   void handOver();

@@ -1,0 +1,68 @@
+// What an end lets go of once its peer has sent all it owed, and that a link owes that word too.
+#include "tests/link/fixture.h"
+
+namespace {
+
+using namespace Support;
+
+// Carries bytes as the manual's host does, and stops as soon as both links are idle.
+void carryUntilIdle(Link& a, Link& b) {
+  constexpr int maxTurns = 100;
+  for (int turn = 0; turn < maxTurns; ++turn) {
+    if (a.idle() && b.idle()) return;
+    carry(a, b);
+    carry(b, a);
+  }
+  ADD_FAILURE() << "the links do not become idle";
+}
+
+struct Drop {
+  char const* name;
+  // Gives the source a `ping` that only the tree holds, in a place where the replica can drop it.
+  void (*prepare)(Zorva::Dir& lab);
+  // Where `ping` is, in the tree of either end.
+  Ptr<Kox::Entity> (*find)(Zorva::Dir& tree);
+  // Has the replica let go of its copy of `ping`.
+  void (*make)(Zorva::Dir& replica);
+};
+
+void PrintTo(Drop const& drop, std::ostream* out) { *out << drop.name; }
+
+class Settlement : public LinkTest, public testing::WithParamInterface<Drop> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    , Settlement,
+    testing::Values(
+        Drop{"removal", [](Zorva::Dir& lab) { lab.testIs("ping"); },
+             [](Zorva::Dir& tree) -> Ptr<Kox::Entity> { return tree.test("ping"); },
+             [](Zorva::Dir& replica) { replica.testDel("ping"); }},
+        Drop{"reference",
+             [](Zorva::Dir& lab) {
+               lab.subdirIs("holder")->contextIs(lab.testIs("ping"));
+               lab.testDel("ping");
+             },
+             [](Zorva::Dir& tree) -> Ptr<Kox::Entity> { return tree.subdir("holder")->context(); },
+             [](Zorva::Dir& replica) { replica.subdir("holder")->contextIs(nullptr); }}),
+    [](testing::TestParamInfo<Drop> const& info) { return std::string(info.param.name); });
+
+// The source keeps what the replica dropped until it hears that nothing more is on its way. A
+// change that leaves no room for a whole message after it keeps the same call of `outgoing` from
+// saying so, and the link must not claim to be idle before a later call has.
+TEST_P(Settlement, WhatThePeerDroppedDiesOnceBothLinksAreIdle) {
+  GetParam().prepare(*lab);
+  lab->testIs("ballast");
+  Ptr<Zorva::Dir> const replica = replicate();
+  Witness const original(GetParam().find(*lab));
+  Witness const copied(GetParam().find(*replica));
+
+  GetParam().make(*replica);
+  // An argument travels as one message, however long.
+  replica->test("ballast")->argvIs(0, longText(smallestBuffer - 2 * KiB));
+  carryUntilIdle(*mirror, *source);
+
+  EXPECT_EQ(difference(lab, replica), "");
+  EXPECT_TRUE(original.sawDeath());
+  EXPECT_TRUE(copied.sawDeath());
+}
+
+}  // namespace
