@@ -52,6 +52,8 @@ class Demuxer : public PtrInterface {
   bool isOwn(EntityId) const;
   // Whether the peer has ever named an entity.
   bool knowsPeerEntities() const { return knowsPeerEntities_; }
+  // The peer has announced an entity, whether or not this end took it.
+  void peerHasNamed() { knowsPeerEntities_ = true; }
   // Refuses an identifier under which the peer cannot announce something new.
   void requireFreshPeerId(EntityId) const;
 

@@ -79,6 +79,11 @@ void Receiver::deliver(MsgHeader const& header) {
   bool const isForLog = header.attributeId == Message::creation ||  //
                         header.attributeId == Message::settled;
   if (isForLog != (id == logId)) throwMalformed("a message has the wrong kind of addressee");
+  // Even one that is turned away or overtaken may be removed by what this end writes, and the
+  // peer then keeps it until this end settles.
+  if (header.attributeId == Message::creation || header.secondWord == MsgHeader::memberAdd) {
+    demuxer_.peerHasNamed();
+  }
 
   switch (header.attributeId) {
     case Message::creation:

@@ -65,4 +65,25 @@ TEST_P(Settlement, WhatThePeerDroppedDiesOnceBothLinksAreIdle) {
   EXPECT_TRUE(copied.sawDeath());
 }
 
+using SettlementAfterCrossing = LinkTest;
+
+// The source's reactor puts a node of its own back where the replica's was to go, so the source
+// binds none of the replica's identifiers. The replica still keeps its own node, which the
+// source's replaced, until it hears that the source owes nothing.
+TEST_F(SettlementAfterCrossing, AnEndThatHasBoundNothingOfThePeersStillSettles) {
+  auto const suite = lab->suiteIs("all");
+  suite->nodeIs(2, nullptr);
+  connect(Flag::alwaysDefer);
+  auto const copied = replicate()->suite("all");
+  Journal journal;
+  auto const refiller = watchWeakly<Zorva::Suite>(suite, journal);
+  refiller->reaction = [&] {
+    if (!suite->node(2)) suite->nodeIs(2, suite);
+  };
+  copied->nodeDel(2);
+  Witness const replaced(copied->nodeIs(2, nullptr));
+  EXPECT_EQ(settle(), "");
+  EXPECT_TRUE(replaced.sawDeath());
+}
+
 }  // namespace

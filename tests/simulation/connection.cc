@@ -132,11 +132,6 @@ Connection::Namer Connection::namer(std::size_t end, Entity& entity) const {
   return demuxer->isOwn(adapter->entityId()) ? Namer::thisEnd : Namer::peer;
 }
 
-bool Connection::peerSettles(std::size_t end) const {
-  End const& peer = ends_[1 - end];
-  return peer.link && peer.demuxer->knowsPeerEntities();
-}
-
 std::size_t Connection::send(End& end, std::size_t limit) {
   if (end.isAborted) return 0;
   publishWhatHasArrived(end);

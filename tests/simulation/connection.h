@@ -44,9 +44,6 @@ class Connection {
   // Which end allotted the identifier under which that end's link has announced the entity.
   enum class Namer { none, thisEnd, peer };
   Namer namer(std::size_t end, Entity&) const;
-  // Whether the peer of that end has bound an identifier of that end's. Only then does it say when
-  // it has sent all that it owed.
-  bool peerSettles(std::size_t end) const;
   // How many entities that end's link has an adapter for.
   std::size_t adapters(std::size_t end) const { return ends_[end].demuxer->reactorCount(); }
 

@@ -191,10 +191,9 @@ void Scenario::requireEqualTrees() {
 // entity that it named, that its peer has dropped and that its host no longer holds. A link that
 // knows it as the copy of another host's entity may keep it for as long as that lives.
 //
-// Two things are left out. A member of an adopted tree that its host took out before the peer's
-// transfer reached it is kept by the link until it closes, so that its cycles can be broken then.
-// And a peer that has bound none of this end's identifiers never settles, though a reactor of its
-// that refills a key can have replaced a member of this end's that it was about to take.
+// A member of an adopted tree that its host took out before the peer's transfer reached it is
+// kept by the link until it closes, so that its cycles can be broken then. That is no debt to the
+// peer, and is left out.
 void Scenario::requireSettled() {
   using Namer = Connection::Namer;
   for (Host const& host : hosts_) {
@@ -205,8 +204,7 @@ void Scenario::requireSettled() {
       for (Connection const& connection : connections_) {
         for (std::size_t const end : {0, 1}) {
           if (&connection.host(end) != &host) continue;
-          Namer const namer = connection.namer(end, *entity);
-          if (namer != Namer::thisEnd || connection.peerSettles(end)) namers.insert(namer);
+          namers.insert(connection.namer(end, *entity));
         }
       }
       if (namers.contains(Namer::thisEnd) && !namers.contains(Namer::peer)) {
