@@ -131,10 +131,56 @@ void Custody::referenceDropped(Ptr<Entity> const& entity) {
 }
 
 void Custody::settle() {
+  // First, since what those releases drop was dropped before the peer settled.
+  for (Ptr<Adapter> const& adapter : std::exchange(waitingReleases_, {})) releaseOrKeep(*adapter);
   for (EntityId const id : std::exchange(lingering_, {})) demuxer_.stopKeeping(id);
 }
 
+void Custody::memberReplaced(Entity const& own, EntityId newcomer) {
+  if (!demuxer_.isAcceptor()) return;
+  Ptr<Adapter const> const adapter = own.koxNboAttrLogSa(demuxer_.out());
+  if (adapter && demuxer_.isOwn(adapter->entityId())) replacing_.insert(newcomer);
+}
+
 void Custody::release(Adapter& adapter) {
+  Ptr<Entity> const entity = adapter.koxNotifierEntity();
+  bool const replaced = replacing_.erase(adapter.entityId()) > 0;
+  // A member's release follows its owner's, and is kept with it.
+  if (entity && ((replaced && isInCarriedTree(*entity)) || isBelowWaitingRelease(*entity))) {
+    waitingReleases_.emplace_back(&adapter);
+  } else {
+    releaseNow(adapter);
+  }
+}
+
+// The peer has settled since it released the member. If the member is still where it was, the
+// peer has taken this end's in its place, and this end now names the member itself.
+void Custody::releaseOrKeep(Adapter& adapter) {
+  if (demuxer_.reactor(adapter.entityId()) != &adapter) return;  // Unbound meanwhile.
+  Entity const* const entity = adapter.koxNotifierEntity();
+  if (entity && isInCarriedTree(*entity)) return demuxer_.announcer().forget(adapter);
+  releaseNow(adapter);
+}
+
+bool Custody::isBelowWaitingRelease(Entity const& entity) const {
+  for (Ptr<Entity> owner = replicableParent(entity); owner; owner = replicableParent(*owner)) {
+    for (Ptr<Adapter> const& waiting : waitingReleases_) {
+      if (waiting->koxNotifierEntity() == owner) return true;
+    }
+  }
+  return false;
+}
+
+// Whether the entity is a member below a root that the link carries. Crossing writes are made by
+// hosts that reach the member from the root; a member that has left the tree is going for good.
+bool Custody::isInCarriedTree(Entity const& entity) const {
+  Ptr<Entity> top = replicableParent(entity);
+  if (!top) return false;
+  while (Ptr<Entity> const owner = replicableParent(*top)) top = owner;
+  return isReplica(*top) || isPublished(*top);
+}
+
+void Custody::releaseNow(Adapter& adapter) {
   Ptr<Entity> const entity = adapter.koxNotifierEntity();
   demuxer_.retire(adapter);  // First, so that none of what follows is echoed.
   if (!entity) return;
@@ -172,6 +218,8 @@ Entities Custody::surrender() {
   for (auto& [order, entity] : inOrder) kept.push_back(std::move(entity));
 
   lingering_ = {};
+  replacing_ = {};
+  waitingReleases_ = {};
   std::exchange(published_, {});  // These are the host's own, cycles and all.
   return kept;
 }

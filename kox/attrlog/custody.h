@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -41,10 +42,19 @@ class Custody {
   // A change by the peer has removed a member, or dropped a reference. Either may be null.
   void memberRemoved(Ptr<Entity> const&);
   void referenceDropped(Ptr<Entity> const&);
-  // The peer has sent all it owed. What it dropped and did not refer to again may now die.
+  // The peer has sent all it owed. What it dropped and did not refer to again may now die, and
+  // the members whose release waited are released or kept.
   void settle();
 
-  // The entity has died at the peer, which named it: does here what that death did there.
+  // The peer's addition under `newcomer` has replaced a member of this end's, before the peer can
+  // have heard of that member. When the two additions cross, the initiator's wins: so at the
+  // acceptor, the newcomer's release may mean only that the peer took this end's member in its
+  // place, and then the acceptor keeps the newcomer as a member of its own.
+  void memberReplaced(Entity const& own, EntityId newcomer);
+
+  // The entity has died at the peer, which named it: does here what that death did there. The
+  // release of a member that replaced one of this end's waits for the peer's settlement, in case
+  // it was only the other half of a crossing.
   void release(Adapter&);
 
   // Notes a copy that has lost its identifier, so that no release will come to break its cycles.
@@ -71,6 +81,10 @@ class Custody {
     }
   };
 
+  void releaseNow(Adapter&);
+  void releaseOrKeep(Adapter&);
+  bool isInCarriedTree(Entity const&) const;
+  bool isBelowWaitingRelease(Entity const&) const;
   void gatherStrays(Entities const& tree);
   Entities livingStrays();
   EntityTest isInUse() const;
@@ -88,6 +102,11 @@ class Custody {
   // Entities of this end that the peer has dropped. A flow sends changes out of order, so a
   // reference that the peer took first may still be on its way.
   std::vector<EntityId> lingering_;
+  // The peer's members that have replaced members of this end's, and the released ones among
+  // them, still under their keys until the peer settles. A removal or a new member under the key
+  // that was on its way before the peer settled shows that the release was meant.
+  std::set<EntityId> replacing_;
+  std::vector<Ptr<Adapter>> waitingReleases_;
 };
 
 }  // namespace Kox::NboAttrLog

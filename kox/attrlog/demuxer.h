@@ -49,6 +49,7 @@ class Demuxer : public PtrInterface {
 
   // Never the same twice.
   EntityId newEntityId();
+  bool isAcceptor() const { return half_ != 0; }
   bool isOwn(EntityId) const;
   // Whether the peer has ever named an entity.
   bool knowsPeerEntities() const { return knowsPeerEntities_; }

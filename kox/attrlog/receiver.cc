@@ -212,11 +212,19 @@ void Receiver::takePublish(EntityId id) {
 
 void Receiver::takeUnknown(Adapter& adapter) {
   requireAllRead(in_);
-  Entity const& entity = *adapter.koxNotifierEntity();
-  if (demuxer_.custody().isPublished(entity) || demuxer_.custody().isReplica(entity)) {
+  Ptr<Entity> const entity = adapter.koxNotifierEntity();
+  Custody const& custody = demuxer_.custody();
+  bool const isPublished = custody.isPublished(*entity);
+  // Only the creation of a run or a node refers to another entity, which the peer may have let go
+  // of meanwhile. A root of any other type, and one of the peer's, it knows.
+  bool const mayBeUnknown = !entity->koxAttrLogType()->isBuiltFromNameAlone();
+  if (custody.isReplica(*entity) || (isPublished && !mayBeUnknown)) {
     throwMalformed("the peer disowned a root");
   }
+  FlagSet const flags(adapter.kox_bitSet().value() & Flag::hostBits);
   demuxer_.announcer().forget(adapter);
+  // Under a new identifier, and with whatever it refers to announced anew.
+  if (isPublished) demuxer_.announcer().publish(*entity, flags);
 }
 
 void Receiver::takeMarker(Adapter& adapter) {

@@ -21,20 +21,33 @@ void tell(Link& link, Frame const& frame) {
   link.receive(std::as_bytes(std::span(bytes)));
 }
 
-// What the link sends, as the addressee and number of each message, in hexadecimal. A settlement
-// is left out.
-std::string answers(Link& link) {
-  auto const bytes = link.outgoing();
-  std::string const copied(reinterpret_cast<char const*>(bytes.data()), bytes.size());
-  link.sent(bytes.size());
+// The messages, as the addressee and number of each, in hexadecimal. A settlement is left out.
+std::string listed(std::string const& bytes) {
   std::string listed;
-  for (Frame const& frame : framesOf(copied)) {
+  for (Frame const& frame : framesOf(bytes)) {
     if (frame.number == Message::settled) continue;
     listed += Kox::format("%s%llx %x", listed.empty() ? "" : "; ",
                           static_cast<unsigned long long>(frame.entity), frame.number)
                   .view();
   }
   return listed;
+}
+
+// What the link sends, taken.
+std::string taken(Link& link) {
+  auto const bytes = link.outgoing();
+  std::string copied(reinterpret_cast<char const*>(bytes.data()), bytes.size());
+  link.sent(bytes.size());
+  return copied;
+}
+
+std::string answers(Link& link) { return listed(taken(link)); }
+
+// What the link sends, once the peer has it.
+std::string carried(Link& from, Link& to) {
+  std::string const bytes = taken(from);
+  to.receive(std::as_bytes(std::span(bytes)));
+  return bytes;
 }
 
 std::string section(char number, std::string const& content) {
@@ -101,6 +114,40 @@ TEST_F(Unknown, LeavesAnIdentifierThatThePeerMayNotAllotRefused) {
                          true};
     EXPECT_THROW(tell(*mirror, addition), Kox::Exception);
   }
+}
+
+// A root of the mirror's refers to the source's `ping`, which the source's host removes while the
+// root's creation is on its way. The source answers unknown for the root, and the mirror releases
+// it and publishes it again under a new identifier, with `ping` now its own.
+TEST_F(Unknown, ARootIsPublishedAgainWhenThePeerCannotTakeIt) {
+  lab->testIs("ping");
+  auto const copied = replicate()->test("ping");
+  auto const run = Kox::make<Zorva::Test::Run>(1, copied);
+  mirror->publish(run);
+  lab->testDel("ping");
+  carry(*source, *mirror);  // The release of `ping`.
+  carry(*mirror, *source);
+  EXPECT_EQ(listed(carried(*source, *mirror)), "5 83; 8000000000000007 83");
+  // The run's old identifier is released, and it is published under a new one, with a creation of
+  // its test before its own.
+  EXPECT_THAT(listed(carried(*mirror, *source)),
+              testing::StartsWith("8000000000000007 82; 8000000000000009 81; 1 88; 1 88; "));
+
+  run->resultIs(Zorva::Test::Run::passed);
+  pump(*source, *mirror);
+  auto const replica = Kox::dynamicCast<Zorva::Test::Run>(source->replica(""));
+  ASSERT_TRUE(replica);
+  EXPECT_EQ(difference(run, replica), "");
+  EXPECT_EQ(replica->result(), Zorva::Test::Run::passed);
+}
+
+// Only the creation of a run or a node refers to something that the peer may not know.
+TEST_F(Unknown, OfARootThatReferredToNothingStillClosesTheLink) {
+  replicate();
+  EXPECT_EQ(raised<Kox::Exception>([&] {
+              tell(*source, {labId, Message::unknown, ""});
+            }),
+            "malformed attribute log: the peer disowned a root");
 }
 
 }  // namespace

@@ -1,0 +1,128 @@
+// Two ends that fill one key before either has heard of the other's member: the key stays filled at
+// both, and the initiator's member is the one that both keep.
+#include "tests/link/fixture.h"
+
+namespace {
+
+using namespace Support;
+
+// What one call of `outgoing` offers, taken.
+std::vector<std::byte> take(Link& link) {
+  auto const offered = link.outgoing();
+  std::vector<std::byte> bytes(offered.begin(), offered.end());
+  link.sent(bytes.size());
+  return bytes;
+}
+
+// Each end writes before it has read what the other wrote.
+void cross(Link& a, Link& b) {
+  auto const fromA = take(a);
+  auto const fromB = take(b);
+  b.receive(fromA);
+  a.receive(fromB);
+}
+
+// What a host adds under a key that the other host fills at the same time, and how it reads back.
+struct Addition {
+  char const* name;
+  Ptr<Kox::Entity> (*add)(Zorva::Dir& tree, char const* output);
+  std::string (*read)(Zorva::Dir& tree);
+};
+
+Addition const aRun{"Run",
+                    [](Zorva::Dir& tree, char const* output) -> Ptr<Kox::Entity> {
+                      auto run = tree.test("ping")->runIs(20);
+                      run->outputIs(output);
+                      return run;
+                    },
+                    [](Zorva::Dir& tree) {
+                      auto const run = tree.test("ping")->run(20);
+                      return run ? std::string(run->output().view()) : "nothing";
+                    }};
+
+// A member with members of its own: the one that wins keeps them.
+Addition const aDirectoryWithATest{
+    "DirectoryWithATest",
+    [](Zorva::Dir& tree, char const* output) -> Ptr<Kox::Entity> {
+      auto directory = tree.subdirIs("trace");
+      directory->testIs("tcp")->descriptionIs(output);
+      return directory;
+    },
+    [](Zorva::Dir& tree) {
+      auto const directory = tree.subdir("trace");
+      auto const test = directory ? directory->test("tcp") : nullptr;
+      return test ? std::string(test->description().view()) : directory ? "no test" : "nothing";
+    }};
+
+struct Case {
+  bool initiatorPublishes;
+  Addition addition;
+  // Whether each host goes on holding what it added.
+  bool hostsHold;
+};
+
+void PrintTo(Case const& one, std::ostream* out) { *out << one.addition.name; }
+
+class Crossing : public testing::TestWithParam<Case> {
+ protected:
+  Crossing() {
+    lab->testIs("ping");
+    Link& publisher = GetParam().initiatorPublishes ? initiator : acceptor;
+    Link& reader = GetParam().initiatorPublishes ? acceptor : initiator;
+    publisher.publish(lab);
+    pump(initiator, acceptor);
+    copy = cycles.keep(Kox::dynamicCast<Zorva::Dir>(reader.replica("lab")));
+  }
+
+  Zorva::Dir& at(Link const& end) {
+    bool const isPublisher = (&end == &initiator) == GetParam().initiatorPublishes;
+    return isPublisher ? *lab : *copy;
+  }
+
+  CycleBreaker cycles;
+  Ptr<Zorva::Dir> lab = cycles.keep(Zorva::dirFactory("lab"));
+  Ptr<Zorva::Dir> copy;
+  Link initiator{Link::End::initiator, {smallestBuffer, {}}};
+  Link acceptor{Link::End::acceptor, {smallestBuffer, {}}};
+};
+
+std::vector<Case> everyCase() {
+  std::vector<Case> all;
+  for (bool const initiatorPublishes : {true, false}) {
+    for (Addition const& addition : {aRun, aDirectoryWithATest}) {
+      for (bool const hostsHold : {false, true})
+        all.push_back({initiatorPublishes, addition, hostsHold});
+    }
+  }
+  return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(, Crossing, testing::ValuesIn(everyCase()),
+                         [](testing::TestParamInfo<Case> const& info) {
+                           Case const& one = info.param;
+                           return std::string(one.initiatorPublishes ? "InitiatorPublishes"
+                                                                     : "AcceptorPublishes") +
+                                  one.addition.name + (one.hostsHold ? "HostsHold" : "");
+                         });
+
+TEST_P(Crossing, AdditionsUnderOneKeyLeaveItFilledAtBoth) {
+  Addition const& addition = GetParam().addition;
+  Ptr<Kox::Entity> initiators = addition.add(at(initiator), "the initiator's");
+  Ptr<Kox::Entity> acceptors = addition.add(at(acceptor), "the acceptor's");
+  if (!GetParam().hostsHold) initiators = acceptors = nullptr;
+
+  cross(initiator, acceptor);
+  pump(initiator, acceptor);
+
+  if (GetParam().hostsHold) {
+    // Neither end hears that the other took its member, and each host's member lives on: the
+    // two keys are filled, but not alike.
+    EXPECT_THAT(addition.read(at(initiator)), testing::EndsWith("'s"));
+    EXPECT_THAT(addition.read(at(acceptor)), testing::EndsWith("'s"));
+  } else {
+    EXPECT_EQ(addition.read(at(initiator)), "the initiator's");
+    EXPECT_EQ(difference(lab, copy), "");
+  }
+}
+
+}  // namespace
