@@ -48,6 +48,7 @@ class Link {
   // and by the second in the peer's `replicaFlags`. Publishing a root again replaces its flags.
   // Raises RangeException for other flags and for a root that is null, cannot be replicated, has a
   // replicable parent or came from this peer; NameInUseException for a second root of one name.
+  // A run or a node made a root has the empty name, so a link carries one such root at a time.
   void publish(Ptr<Entity> const& root, PtrInterface::NotifieeConst::Kox_BitSet flags = {});
 
   // Offers an older replica, to be brought up to date in place when the peer publishes a root of
