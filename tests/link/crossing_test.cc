@@ -1,6 +1,7 @@
 // Two ends that fill one key before either has heard of the other's member: the key stays filled at
 // both, and the initiator's member is the one that both keep.
 #include "tests/link/fixture.h"
+#include "tests/link/frames.h"
 
 namespace {
 
@@ -123,6 +124,59 @@ TEST_P(Crossing, AdditionsUnderOneKeyLeaveItFilledAtBoth) {
     EXPECT_EQ(addition.read(at(initiator)), "the initiator's");
     EXPECT_EQ(difference(lab, copy), "");
   }
+}
+
+// The same at the acceptor, message by message. Its run 1 of `ping` is taken by the initiator's
+// run 0x1001, which the initiator then releases. That is what a crossing looks like from here, so
+// the acceptor keeps the run until the initiator has settled, and then names it itself; unless the
+// run has left the tree, which crossing writes cannot reach, or the run that it took the place of
+// was the initiator's too.
+struct Release {
+  char const* name;
+  bool acceptorsRunWasThere;
+  bool staysInTheTree;
+};
+
+class TakenRun : public LinkTest, public testing::WithParamInterface<Release> {};
+
+INSTANTIATE_TEST_SUITE_P(, TakenRun,
+                         testing::Values(Release{"OfTheAcceptor", true, true},
+                                         Release{"OfTheAcceptorOutOfTheTree", true, false},
+                                         Release{"OfTheInitiator", false, true}),
+                         [](testing::TestParamInfo<Release> const& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST_P(TakenRun, IsReplacedByOneThatIsKeptOnlyAfterACrossing) {
+  using Kox::NboAttrLog::Message;
+  constexpr std::uint64_t pingId = 5, initiatorsRun = 0x1001;
+  Release const& release = GetParam();
+  bool const isKept = release.acceptorsRunWasThere && release.staysInTheTree;
+  if (!release.acceptorsRunWasThere) lab->testIs("ping")->runIs(1);
+  lab->testIs("ping");
+  auto const ping = replicate()->test("ping");
+  if (release.acceptorsRunWasThere) ping->runIs(1);
+  carried(*mirror, *source);
+  tell(*mirror,
+       {pingId, Zorva::Script::Attr::run, Fuzz::bytesOf(1U) + Fuzz::bytesOf(initiatorsRun), true});
+  tell(*mirror, {initiatorsRun, Zorva::Test::Run::Attr::output,
+                 Fuzz::bytesOf(15U) + Fuzz::bytesOf(0U) + "the initiator's"});
+  EXPECT_EQ(ping->run(1)->output(), "the initiator's");
+  if (!release.staysInTheTree) copy()->testDel("ping");
+  taken(*mirror);
+
+  tell(*mirror, {initiatorsRun, Message::release, ""});
+  EXPECT_EQ(static_cast<bool>(ping->run(1)), isKept);
+  EXPECT_EQ(answers(*mirror), "");
+  tell(*mirror, {Kox::NboAttrLog::logId.value(), Message::settled, ""});
+  ASSERT_EQ(static_cast<bool>(ping->run(1)), isKept);
+  if (isKept) {
+    EXPECT_EQ(ping->run(1)->output(), "the initiator's");
+    // Its own run dies now, and the run that took its place is announced under a new identifier.
+    EXPECT_THAT(answers(*mirror), testing::StartsWith("8000000000000007 82; 5 183;"));
+  }
+  ping->runDelAll();
+  lab->test("ping")->runDelAll();
 }
 
 }  // namespace

@@ -1,54 +1,19 @@
 // An identifier that an end has answered unknown for stays unbound there until its release: its
 // sender is going to name the entity anew, and a copy bound meanwhile would be a second entity.
-#include "fuzz/frames.h"
 #include "kox/attrlog/demuxer.h"
 #include "tests/link/fixture.h"
+#include "tests/link/frames.h"
 
 namespace {
 
 using namespace Support;
 using Fuzz::bytesOf;
 using Fuzz::Frame;
-using Fuzz::framesOf;
 using Kox::NboAttrLog::Message;
 using Unknown = LinkTest;
 
 // The first identifier that the initiator allots, and two that it never allots in these tests.
 constexpr std::uint64_t labId = 3, deadTest = 0x1001, looseRun = 0x2001;
-
-void tell(Link& link, Frame const& frame) {
-  std::string const bytes = frame.bytes();
-  link.receive(std::as_bytes(std::span(bytes)));
-}
-
-// The messages, as the addressee and number of each, in hexadecimal. A settlement is left out.
-std::string listed(std::string const& bytes) {
-  std::string listed;
-  for (Frame const& frame : framesOf(bytes)) {
-    if (frame.number == Message::settled) continue;
-    listed += Kox::format("%s%llx %x", listed.empty() ? "" : "; ",
-                          static_cast<unsigned long long>(frame.entity), frame.number)
-                  .view();
-  }
-  return listed;
-}
-
-// What the link sends, taken.
-std::string taken(Link& link) {
-  auto const bytes = link.outgoing();
-  std::string copied(reinterpret_cast<char const*>(bytes.data()), bytes.size());
-  link.sent(bytes.size());
-  return copied;
-}
-
-std::string answers(Link& link) { return listed(taken(link)); }
-
-// What the link sends, once the peer has it.
-std::string carried(Link& from, Link& to) {
-  std::string const bytes = taken(from);
-  to.receive(std::as_bytes(std::span(bytes)));
-  return bytes;
-}
 
 std::string section(char number, std::string const& content) {
   return number + bytesOf(static_cast<std::uint32_t>(content.size())) + content;
