@@ -137,6 +137,8 @@ struct Release {
   bool staysInTheTree;
 };
 
+void PrintTo(Release const& release, std::ostream* out) { *out << release.name; }
+
 class TakenRun : public LinkTest, public testing::WithParamInterface<Release> {};
 
 INSTANTIATE_TEST_SUITE_P(, TakenRun,
