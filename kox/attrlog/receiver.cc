@@ -87,6 +87,7 @@ void Receiver::deliver(MsgHeader const& header) {
     case Message::creation:
       return takeCreation();
     case Message::settled:
+      requireAllRead(in_);
       return demuxer_.custody().settle();
     case Message::publish:
       return takePublish(id);

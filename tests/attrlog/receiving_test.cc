@@ -333,6 +333,25 @@ TEST_F(Receiving, ASyncModeWithAByteLeftOverChangesNothing) {
   EXPECT_TRUE(script->run(1));
 }
 
+TEST_F(Receiving, ASettledWithAByteLeftOverLetsGoOfNothing) {
+  log.copy(dir, 3);
+  Ptr<Kox::PtrInterface> recorder;
+  {
+    auto const dropped = make<Dir>("dropped");
+    recorder = Support::watchWeakly<Dir>(dropped, journal);
+    dir->contextIs(dropped);
+  }
+  log.take();
+  // This end keeps what the peer let go of until the peer has settled.
+  log.receive("3 103 0000000000000000");
+  EXPECT_EQ(Support::raised<Kox::AttrLogException>([&] { log.receive("1 85 00"); }),
+            "malformed attribute log: bytes are left over after the last value");
+  EXPECT_EQ(journal.take(), "");
+  EXPECT_TRUE(log.wrote(""));
+  log.demuxer->custody().settle();
+  EXPECT_EQ(journal.take(), "zeroReferences");
+}
+
 TEST_F(Receiving, AnAdapterMadeWhileApplyingSweepsOnlyBeforeTheLogIsConnected) {
   dir->subdirIs("a");
   dir->testIs("b");
