@@ -46,6 +46,10 @@ void ByteConnection::In::appendTo(String8::Iterator& text, std::size_t count, st
   }
 }
 
+void ByteConnection::In::requireAtMost(std::size_t count) const {
+  if (remaining() > count) throwMalformed("bytes are left over after the last value");
+}
+
 std::uint32_t ByteConnection::In::nextBytes(std::uint32_t count) {
   require(count);
   cursor_ += count;

@@ -38,6 +38,10 @@ class In : public PtrInterface {
       NboAttrLog::throwMalformed("message ends inside a value");
     }
   }
+  // Raises AttrLogException when more than `count` bytes are left. A message is checked for bytes
+  // left over before anything of it is stored, so that one which is refused changes nothing. The
+  // readers find those that are missing, before they answer a value.
+  void requireAtMost(std::size_t count) const;
 
   bool nextbool();
   std::uint8_t nextU8() { return next<std::uint8_t>(); }

@@ -26,7 +26,8 @@ struct LinkOptions {
 //
 // A malformed or refused message, or a failure while a change was being written, closes the link
 // and is thrown as a Kox::Exception from the running or the next `receive` or `outgoing`. The
-// entities stay valid and `replica` still answers. To recover, make a new link and `adopt`.
+// entities stay valid and `replica` still answers. To recover, make a new link and `adopt`. A
+// message is checked whole before any of it is applied, so one that is refused has changed nothing.
 //
 // A link and its entities are used by one thread at a time.
 class Link {

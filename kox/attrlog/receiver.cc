@@ -12,9 +12,7 @@ namespace {
 // Bytes are buffered this many at a time, so that the buffer stays small and in the cache.
 constexpr std::size_t sliceBytes = std::size_t{64} * 1024;
 
-void requireAllRead(In const& in) {
-  if (in.remaining() > 0) throwMalformed("bytes are left over after the last value");
-}
+void requireAllRead(In const& in) { in.requireAtMost(0); }
 
 }  // namespace
 
@@ -89,6 +87,7 @@ void Receiver::deliver(MsgHeader const& header) {
     case Message::creation:
       return takeCreation();
     case Message::settled:
+      requireAllRead(in_);
       return demuxer_.custody().settle();
     case Message::publish:
       return takePublish(id);

@@ -1,27 +1,31 @@
 // What a Link says to bytes that no honest peer sends.
 #include "tests/attrlog/log_end.h"
+#include "tests/support/audience.h"
 #include "tests/support/raises.h"
 #include "tests/support/tree_comparison.h"
 
 namespace AttrLogTest {
 namespace {
 
-// Directory 3 holds script 5 and suite 7, and the suite has run 9.
+// Directory 3 holds script 5 and suite 7. The script has an argument, and the suite has run 9.
 constexpr char catalogue[] =
     "3 81; 1 88 01 0000000e <Zorva::Dir> 03 00000005 <d> 04 00000008 #3;"
-    "3 106+ <t> #5; 3 107+ <s> #7; 7 183+ 00000001 #9";
+    "3 106+ <t> #5; 5 182 00000000 <x>; 3 107+ <s> #7; 7 183+ 00000001 #9";
 
-// The bytes must be refused with that text, close the link and leave the tree as it was.
+// The bytes must be refused with that text and close the link. The tree must be as it was, and
+// its reactors must have heard of no change.
 void expectRefusal(Bytes const& hostile, std::string const& text) {
   SCOPED_TRACE(text);
   Link link(Link::End::acceptor), untouched(Link::End::acceptor);
   link.receive(messages(catalogue));
   untouched.receive(messages(catalogue));
+  Support::Audience audience(link.replica("d"));
   EXPECT_EQ(Support::raised<Kox::Exception>([&] { link.receive(hostile); }), text);
+  EXPECT_EQ(audience.journal.take(), "");
   EXPECT_EQ(Support::raised<Kox::Exception>([&] { link.receive(messages("3 104 0001")); }),
             "the link is closed");
   EXPECT_TRUE(link.outgoing().empty());
-  EXPECT_EQ(Support::difference(link.replica("d"), untouched.replica("d")), "");
+  EXPECT_EQ(Support::difference(untouched.replica("d"), link.replica("d")), "");
 }
 
 std::string const malformed = "malformed attribute log: ";
@@ -85,6 +89,33 @@ TEST(Malformed, Payloads) {
       {"1 88 01 0000000e <Zorva::Dir> 03 00000005 <e> 04 00000008 #3", "identifier 0x3 is in use"},
       {"b 81; 1 88 01 0000000e <Zorva::Dir> 03 00000005 <d> 04 00000008 #b", "two roots are named 'd'"},
   }) expectRefusal(messages(list), malformed + fault);
+}
+
+// Each of them would change the tree, or be answered, were it taken before the fault is found.
+TEST(Malformed, AMessageIsCheckedWholeBeforeItIsTaken) {
+  std::string const leftOver = "bytes are left over after the last value";
+  for (auto const& [list, fault] : std::initializer_list<std::pair<char const*, std::string>>{
+      {"5 103 01 00", leftOver},
+      {"3 104 0001 00", leftOver},
+      {"9 108 00000007 00", leftOver},
+      {"7 185 00000001 00", leftOver},
+      {"9 104 3ff0000000000000 00", leftOver},
+      {"3 103 #5 00", leftOver},
+      {"5 182 00000000 <y> 00", leftOver},
+      {"9 182 00000001 #9 00", leftOver},
+      {"5 -182 00000000 00", leftOver},
+      {"3 -106 <t> 00", leftOver},
+      {"3 102+ <a> #b 00", leftOver},
+      {"7 182+ 00000001 #5 #b 00", leftOver},
+      {"3 90+ 0008 0000 00000102 00000000 <a> #b 00", leftOver},
+      {"3 -90 0008 0000 fffffefa <t> 00", leftOver},
+      {"3 begin 106; 3 80 00000106 00000002 00000000 00", leftOver},
+      {"3 84 00000104 0001 00", leftOver},
+      {"5 102 00000002 00000000 'a'; 5 102 00000002 00000001 'bc'", "a chunk overruns its text"},
+  }) {
+    SCOPED_TRACE(list);
+    expectRefusal(messages(list), malformed + fault);
+  }
 }
 
 TEST(Malformed, ValuesThatTheirTypesRefuse) {

@@ -321,6 +321,37 @@ TEST_F(Receiving, BeforeTheLogIsConnectedSyncModesFrameATransferOfAllCollections
   EXPECT_TRUE(log.wrote(""));
 }
 
+// Before the log is connected, a synced mode would sweep run 1, which has no identifier.
+TEST_F(Receiving, ASyncModeWithAByteLeftOverChangesNothing) {
+  script->runIs(1);
+  auto const adapter = watched(script);
+  log.demuxer->stateIs(Demuxer::reconciling);
+  EXPECT_EQ(Support::raised<Kox::AttrLogException>([&] { log.receive("3 87 00000001 00"); }),
+            "malformed attribute log: bytes are left over after the last value");
+  EXPECT_EQ(adapter->syncMode(), Adapter::unsynced);
+  EXPECT_EQ(journal.take(), "");
+  EXPECT_TRUE(script->run(1));
+}
+
+TEST_F(Receiving, ASettledWithAByteLeftOverLetsGoOfNothing) {
+  log.copy(dir, 3);
+  Ptr<Kox::PtrInterface> recorder;
+  {
+    auto const dropped = make<Dir>("dropped");
+    recorder = Support::watchWeakly<Dir>(dropped, journal);
+    dir->contextIs(dropped);
+  }
+  log.take();
+  // This end keeps what the peer let go of until the peer has settled.
+  log.receive("3 103 0000000000000000");
+  EXPECT_EQ(Support::raised<Kox::AttrLogException>([&] { log.receive("1 85 00"); }),
+            "malformed attribute log: bytes are left over after the last value");
+  EXPECT_EQ(journal.take(), "");
+  EXPECT_TRUE(log.wrote(""));
+  log.demuxer->custody().settle();
+  EXPECT_EQ(journal.take(), "zeroReferences");
+}
+
 TEST_F(Receiving, AnAdapterMadeWhileApplyingSweepsOnlyBeforeTheLogIsConnected) {
   dir->subdirIs("a");
   dir->testIs("b");

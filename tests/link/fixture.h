@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "tests/support/audience.h"
 #include "tests/support/links.h"
 #include "tests/support/raises.h"
 #include "tests/support/recorder.h"
@@ -73,39 +74,6 @@ class Witness {
   struct Reactor : Kox::ReactorOf<Kox::Entity> {};
 
   Ptr<Reactor> reactor_ = Kox::make<Reactor>();
-};
-
-// Weak recorders on all that a root leads to. They share one journal and one reaction.
-class Audience {
- public:
-  explicit Audience(Ptr<Kox::Entity> const& root, std::function<void()> reaction = {},
-                    bool rethrows = false)
-      : reaction_(std::move(reaction)), rethrows_(rethrows) {
-    using namespace Zorva;
-    Survey const survey({root});
-    for (auto const& entity : survey.entities()) {
-      seat<Zorva::Dir, Script, Script::Run, Suite, Suite::Run, Suite::Node>(entity);
-    }
-  }
-
-  Journal journal;
-
- private:
-  template <class T, class... Others>
-  void seat(Ptr<Kox::Entity> const& entity) {
-    if (Kox::dynamicCast<T>(entity)) {
-      auto const recorder = watchWeakly<T>(entity, journal);
-      if (reaction_) recorder->reaction = recorder->farewell = std::ref(reaction_);
-      recorder->rethrows = rethrows_;
-      recorders_.push_back(recorder);
-    } else if constexpr (sizeof...(Others) > 0) {
-      seat<Others...>(entity);
-    }
-  }
-
-  std::function<void()> reaction_;
-  bool rethrows_;
-  std::vector<Ptr<Kox::PtrInterface>> recorders_;
 };
 
 }  // namespace Support

@@ -15,6 +15,7 @@ template <class Row, class T>
 void takeValue(StreamAdapterOf<T>& adapter, Inbound& message) {
   using Value = typename Row::Value;
   Value const value = nextValue<Value>(message.source());
+  message.requireAllRead();
   if constexpr (std::is_enum_v<Value>) {
     if (value >= Enumeration<Value>::words.size()) message.countUnknownEnumeration();
   }
@@ -61,6 +62,7 @@ void removeKey(StreamAdapterOf<T>& adapter, T& entity, typename Row::Key const& 
 template <class Row, class T>
 void takeRemoval(StreamAdapterOf<T>& adapter, Inbound& message) {
   auto const key = nextValue<typename Row::Key>(message.source());
+  message.requireAllRead();
   if (!message.applies()) return runCallback<Row>(adapter, key);
   removeKey<Row>(adapter, *adapter.entity(), key);
 }
@@ -78,6 +80,7 @@ typename Row::Arguments nextArguments(Inbound& message) {
 template <class Row, class T>
 void takeEntry(StreamAdapterOf<T>& adapter, Inbound& message) {
   auto const [key, value] = nextArguments<Row>(message);
+  message.requireAllRead();
   if (!message.applies()) return runCallback<Row>(adapter, key);
 
   T& entity = *adapter.entity();
@@ -94,6 +97,7 @@ void takeMember(StreamAdapterOf<T>& adapter, Inbound& message) {
   auto const arguments = nextArguments<Row>(message);
   auto const& key = std::get<0>(arguments);
   message.skipToKeyEnd();
+  message.requireAllRead(sizeof(Kox::EntityId));  // The member's adapter reads its identifier.
   if (!message.applies()) return runCallback<Row>(adapter, key);
 
   T& owner = *adapter.entity();

@@ -85,7 +85,9 @@ void Inbound::countUnknownEnumeration() const {
 }
 
 void Inbound::takeSyncMode() {
-  auto const mode = Adapter::SyncModeInstance(source_->nextU32());
+  std::uint32_t const number = source_->nextU32();
+  requireAllRead();
+  auto const mode = Adapter::SyncModeInstance(number);
   for (auto demuxer = Kox::globalNboAttrLogDemuxerManager().nboDemuxerIterator(); demuxer;
        ++demuxer) {
     Kox::Ptr<Adapter> const peer = demuxer->reactor(adapter_->entityId());

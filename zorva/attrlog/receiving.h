@@ -43,6 +43,9 @@ class Inbound {
   void openEnvelope(bool (*accepts)(Kox::AttributeId));
   // Passes over what an envelope puts between a key and the member's identifier.
   void skipToKeyEnd();
+  // Raises Kox::AttrLogException when more than `unread` bytes follow the values read. It comes
+  // before the setter or collection operation runs, or the answer in stream mode is written.
+  void requireAllRead(std::size_t unread = 0) const { source_->requireAtMost(unread); }
 
   // Takes one chunk, and answers the text if that completes it. `finishText` follows its setter.
   std::optional<Kox::String8> takeChunk();
