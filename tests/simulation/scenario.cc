@@ -21,8 +21,8 @@ void requireNoGarbage(Host const& host) {
 Scenario::Scenario(World& world, Topology topology)
     : world_(world), random_(world.random), topology_(topology) {
   Connection::Positions const catalogue{lab, settings};
-  Host& a = hosts_.emplace_back(world, "A");
-  Host& b = hosts_.emplace_back(world, "B");
+  Host& a = hosts_.emplace_back(world, oracle_, "A");
+  Host& b = hosts_.emplace_back(world, oracle_, "B");
   a.rootIs(lab, Zorva::dirFactory(rootNames[lab]));
   a.rootIs(settings, Zorva::configFactory(rootNames[settings]));
   a.writesIs(Writes::everything);
@@ -32,15 +32,15 @@ Scenario::Scenario(World& world, Topology topology)
   };
   switch (topology) {
     case Topology::fanOut:
-      feed(a, hosts_.emplace_back(world, "C"), true);
-      feed(a, hosts_.emplace_back(world, "D"), true);
+      feed(a, hosts_.emplace_back(world, oracle_, "C"), true);
+      feed(a, hosts_.emplace_back(world, oracle_, "D"), true);
       [[fallthrough]];
     case Topology::pair:
       feed(a, b, true);
       break;
     case Topology::relay:
       feed(a, b, true);
-      feed(b, hosts_.emplace_back(world, "C"), true);
+      feed(b, hosts_.emplace_back(world, oracle_, "C"), true);
       break;
     case Topology::twoTrees:
       b.rootIs(annex, Zorva::dirFactory(rootNames[annex]));
@@ -142,6 +142,7 @@ void Scenario::quietPoint() {
   }
   settle();
   requireSettled();
+  oracle_.requireNothingLost();
 
   if (topology_ == Topology::crossing) {
     // Equality is not promised. But whatever came of the crossing, adoption must mend it.
@@ -157,6 +158,7 @@ void Scenario::quietPoint() {
     collectGarbage();
     requireEqualTrees();
     requireNothingLingers();
+    oracle_.requireNothingLost();
   }
   if (topology_ == Topology::turns && random_.percent(70)) handOver();
 }

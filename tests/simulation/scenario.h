@@ -4,6 +4,7 @@
 #include <deque>
 
 #include "tests/simulation/connection.h"
+#include "tests/simulation/oracle.h"
 
 namespace Simulation {
 
@@ -39,6 +40,8 @@ class Scenario {
   World& world_;
   Random& random_;
   Topology const topology_;
+  // Before the hosts and the connections, since it hears of every death while they go.
+  Oracle oracle_{hosts_, connections_};
   std::deque<Host> hosts_;
   std::deque<Connection> connections_;
   // When the ends take turns: the positions among the hosts.
