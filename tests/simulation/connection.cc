@@ -45,6 +45,11 @@ Connection::Connection(Host& first, Positions firstPublishes, Host& second,
       ends_{End{first, std::move(firstPublishes)}, End{second, std::move(secondPublishes)}},
       isOneWay_(isOneWay) {}
 
+void Connection::publishAlso(std::size_t end, std::size_t position) {
+  ends_[end].publishes.push_back(position);
+  if (ends_[end].link) ends_[end].unpublished.push_back(position);
+}
+
 void Connection::connect() {
   oracle_.connecting(*this);
   auto const working = linkWork(oracle_);

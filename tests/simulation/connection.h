@@ -26,6 +26,8 @@ class Connection {
   Positions const& publishes(std::size_t end) const { return ends_[end].publishes; }
   bool isOneWay() const { return isOneWay_; }
   bool isUp() const { return ends_[0].link.has_value(); }
+  // That host publishes the root at that position too, as soon as it has one.
+  void publishAlso(std::size_t end, std::size_t position);
   // While it is down: each host will publish what the other did.
   void swapPublishers() { ends_[0].publishes.swap(ends_[1].publishes); }
 

@@ -91,6 +91,12 @@ void Host::hold(Ptr<Entity> const& entity) {
   handle = entity;
 }
 
+void Host::letGo(Entity const& entity) {
+  for (Ptr<Entity>& handle : handles_) {
+    if (handle.ptr() == &entity) handle = nullptr;
+  }
+}
+
 Entities Host::garbage() const {
   Support::Survey const survey(roots_);
   std::unordered_set<Entity const*> reached;

@@ -17,9 +17,10 @@ using Kox::Entity;
 using Kox::Ptr;
 using Support::Entities;
 
-// The names of the roots. A host keeps each of them, or its copy, at the same position.
-inline constexpr std::array rootNames{"lab", "settings", "annex"};
-inline constexpr std::size_t lab = 0, settings = 1, annex = 2;
+// The names of the roots. A host keeps each of them, or its copy, at the same position. The last
+// is a standalone run, named by its number, whose test is a copy of the peer's script.
+inline constexpr std::array rootNames{"lab", "settings", "annex", "1"};
+inline constexpr std::size_t lab = 0, settings = 1, annex = 2, trial = 3;
 
 class Oracle;
 
@@ -65,6 +66,8 @@ class Host {
   // Keeps a handle for a while.
   void hold(Ptr<Entity> const&);
   void dropHandles() { Entities().swap(handles_); }
+  // Drops every handle on the entity.
+  void letGo(Entity const&);
 
   // The living entities that no root leads to.
   Entities garbage() const;

@@ -236,7 +236,10 @@ bool Oracle::isReachedAnywhere(Identity identity) {
     Support::Survey const survey(host.roots());
     for (Ptr<Entity> const& entity : survey.entities()) {
       Instance const* const instance = find(host, *entity);
-      if (instance && instance->identity == identity) return true;
+      if (!instance || instance->identity != identity) continue;
+      trace("  a link let go of identity ", identity, ", but ", host.label(entity),
+            " still has it");
+      return true;
     }
   }
   return false;

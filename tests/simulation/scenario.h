@@ -25,6 +25,7 @@ class Scenario {
 
   void step();
   void act(Host&);
+  void publishRunOfPeersScript(Host&);
   void reconnect(Connection&);
   void changeWhileAway(Host&);
 
@@ -47,6 +48,8 @@ class Scenario {
   // When the ends take turns: the positions among the hosts.
   std::size_t writer_ = 0;
   std::size_t publisher_ = 0;
+  // Which host published its run of the peer's script, if one has.
+  Host const* trialPublisher_ = nullptr;
 };
 
 }  // namespace Simulation
