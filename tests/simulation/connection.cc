@@ -4,6 +4,8 @@
 #include <sstream>
 
 #include "kox/attrlog/demuxer_manager.h"
+#include "kox/core/scope_guard.h"
+#include "tests/simulation/oracle.h"
 
 namespace Simulation {
 namespace {
@@ -22,6 +24,12 @@ Kox::NboAttrLog::Demuxer* newestDemuxer() {
   return newest;
 }
 
+// Tells the oracle that a link is at work, until the scope ends.
+auto linkWork(Oracle& oracle) {
+  oracle.linkWorkIs(true);
+  return Kox::ScopeGuard([&oracle] { oracle.linkWorkIs(false); });
+}
+
 std::uint64_t numberIn(std::span<std::byte const> bytes) {
   std::uint64_t number = 0;
   for (std::byte const byte : bytes) number = number << 8 | std::to_integer<unsigned>(byte);
@@ -33,10 +41,18 @@ std::uint64_t numberIn(std::span<std::byte const> bytes) {
 Connection::Connection(Host& first, Positions firstPublishes, Host& second,
                        Positions secondPublishes, bool isOneWay)
     : world_(first.world()),
+      oracle_(first.oracle()),
       ends_{End{first, std::move(firstPublishes)}, End{second, std::move(secondPublishes)}},
       isOneWay_(isOneWay) {}
 
+void Connection::publishAlso(std::size_t end, std::size_t position) {
+  ends_[end].publishes.push_back(position);
+  if (ends_[end].link) ends_[end].unpublished.push_back(position);
+}
+
 void Connection::connect() {
+  oracle_.connecting(*this);
+  auto const working = linkWork(oracle_);
   bool const firstInitiates = world_.random.percent(50);
   bool const guards = isOneWay_ && world_.random.percent(50);
   open(ends_[0], firstInitiates, guards);
@@ -83,6 +99,7 @@ void Connection::close() {
   for (End* const end : {&ends_[first], &ends_[1 - first]}) {
     world_.trace(end->host.name(), " closes its link to ", peerOf(*end).host.name());
     end->isAborted = true;  // A reactor must not reach the link while it is being destroyed.
+    auto const working = linkWork(oracle_);
     end->link.reset();
     end->isAborted = false;
     end->inFlight.clear();
@@ -94,6 +111,7 @@ void Connection::abort(Host const& host) {
   for (End& end : ends_) {
     if (&end.host != &host || !end.link || std::exchange(end.isAborted, true)) continue;
     world_.trace(host.name(), " aborts its link to ", peerOf(end).host.name());
+    auto const working = linkWork(oracle_);
     end.link->close();
   }
 }
@@ -124,6 +142,17 @@ bool Connection::idle() const {
   return std::ranges::all_of(ends_, [](End const& end) { return end.link->idle(); });
 }
 
+Connection::Counterpart Connection::counterpart(std::size_t end, Entity& entity) const {
+  End const& here = ends_[end];
+  End const& there = ends_[1 - end];
+  if (!here.link || !there.link || here.isAborted || there.isAborted) return {};
+  Ptr<Entity::KoxNboAttrLogSa> const adapter = here.demuxer->announcedAdapter(entity);
+  if (!adapter) return {};
+  Entity::KoxNboAttrLogSa const* const peer = there.demuxer->reactor(adapter->entityId());
+  if (!peer || !peer->koxNotifierEntity()) return {};
+  return {peer->koxNotifierEntity(), here.demuxer->isOwn(adapter->entityId())};
+}
+
 Connection::Namer Connection::namer(std::size_t end, Entity& entity) const {
   Kox::NboAttrLog::Demuxer const* const demuxer = ends_[end].link ? ends_[end].demuxer : nullptr;
   Ptr<Entity::KoxNboAttrLogSa> const adapter =
@@ -134,6 +163,7 @@ Connection::Namer Connection::namer(std::size_t end, Entity& entity) const {
 
 std::size_t Connection::send(End& end, std::size_t limit) {
   if (end.isAborted) return 0;
+  auto const working = linkWork(oracle_);
   publishWhatHasArrived(end);
   std::span<std::byte const> bytes = end.link->outgoing();
   bytes = bytes.first(std::min(bytes.size(), limit));
@@ -163,6 +193,7 @@ void Connection::deliver(End& from, std::size_t limit) {
   if (to.isAborted) return;
   std::size_t const count = std::min(limit, from.inFlight.size() - from.delivered);
   if (world_.traces) traceMessages(from, from.delivered + count);
+  auto const working = linkWork(oracle_);
   to.link->receive(std::span(from.inFlight).subspan(from.delivered, count));
   from.delivered += count;
   if (from.delivered == from.inFlight.size() && (!world_.traces || from.traced == from.delivered)) {

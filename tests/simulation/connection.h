@@ -22,8 +22,12 @@ class Connection {
              bool isOneWay);
 
   Host& host(std::size_t end) const { return ends_[end].host; }
+  // The positions of the roots that the host there publishes, and so the other adopts.
+  Positions const& publishes(std::size_t end) const { return ends_[end].publishes; }
   bool isOneWay() const { return isOneWay_; }
   bool isUp() const { return ends_[0].link.has_value(); }
+  // That host publishes the root at that position too, as soon as it has one.
+  void publishAlso(std::size_t end, std::size_t position);
   // While it is down: each host will publish what the other did.
   void swapPublishers() { ends_[0].publishes.swap(ends_[1].publishes); }
 
@@ -44,6 +48,13 @@ class Connection {
   // Which end allotted the identifier under which that end's link has announced the entity.
   enum class Namer { none, thisEnd, peer };
   Namer namer(std::size_t end, Entity&) const;
+  // The entity that the other end's link knows under the identifier by which that end's link has
+  // announced this one, and whether that end allotted it. Null while either link is down.
+  struct Counterpart {
+    Entity* entity = nullptr;
+    bool isNamedHere = false;
+  };
+  Counterpart counterpart(std::size_t end, Entity&) const;
   // How many entities that end's link has an adapter for.
   std::size_t adapters(std::size_t end) const { return ends_[end].demuxer->reactorCount(); }
 
@@ -73,6 +84,7 @@ class Connection {
   std::size_t anyAmount();
 
   World& world_;
+  Oracle& oracle_;
   std::array<End, 2> ends_;
   bool const isOneWay_;
 };

@@ -4,7 +4,9 @@
 #include <unordered_set>
 
 #include "kox/attrlog/attr_log_type.h"
+#include "kox/core/scope_guard.h"
 #include "tests/simulation/changes.h"
+#include "tests/simulation/oracle.h"
 #include "tests/simulation/watchers.h"
 #include "tests/support/links.h"
 
@@ -50,6 +52,7 @@ void Host::watch(Ptr<Entity> const& entity) {
   if (!entity || entity->isDying() || records_.contains(entity.ptr())) return;
   records_.emplace(entity.ptr(), Record{newWatcher(*this, *entity), ++lastSerial_});
   census_.push_back(entity.ptr());
+  oracle_.watched(*this, *entity);
   watch(entity->parent());
   for (Ptr<Entity> const& held : heldBy(*entity)) watch(held);
 }
@@ -88,6 +91,12 @@ void Host::hold(Ptr<Entity> const& entity) {
   handle = entity;
 }
 
+void Host::letGo(Entity const& entity) {
+  for (Ptr<Entity>& handle : handles_) {
+    if (handle.ptr() == &entity) handle = nullptr;
+  }
+}
+
 Entities Host::garbage() const {
   Support::Survey const survey(roots_);
   std::unordered_set<Entity const*> reached;
@@ -114,7 +123,7 @@ Entities Host::unheld() const {
   return unheld;
 }
 
-void Host::changeNotingRemovals(Entity const& owner, std::function<void()> const& change) {
+void Host::changeNotingRemovals(Entity& owner, std::function<void()> const& change) {
   // By serial, since a member that dies may leave its address to a newcomer.
   std::vector<std::pair<Entity const*, unsigned>> members;
   {
@@ -125,7 +134,18 @@ void Host::changeNotingRemovals(Entity const& owner, std::function<void()> const
       if (record != records_.end()) members.emplace_back(member.ptr(), record->second.serial);
     }
   }
-  change();
+  Keys before = keysOf(owner);
+  {
+    changes_.push_back({&owner, &before});
+    Kox::ScopeGuard const done([this] { changes_.pop_back(); });
+    change();
+  }
+  Keys const after = keysOf(owner);
+  oracle_.changed(*this, owner, before, after);
+  // A change that this one is part of filled those keys too, or else saw them emptied.
+  for (auto const& [outer, outerBefore] : changes_) {
+    if (outer == &owner) outerBefore->insert(after.begin(), after.end());
+  }
   for (auto const& [member, serial] : members) {
     auto const record = records_.find(member);
     if (record == records_.end() || record->second.serial != serial) continue;
@@ -152,7 +172,12 @@ void Host::answerForAllBut(Entities const& trees) {
   for (Entity* const entity : census_) {
     Ptr<Entity> top = entity;
     while (top->parent()) top = top->parent();
-    records_.at(entity).isAnsweredFor = std::ranges::find(trees, top) == trees.end();
+    bool const isAnsweredFor = std::ranges::find(trees, top) == trees.end();
+    Record& record = records_.at(entity);
+    if (isAnsweredFor && !record.isAnsweredFor && entity->hasEntityFlag(Entity::namedByPeer)) {
+      oracle_.ownNow(*this, *entity);
+    }
+    record.isAnsweredFor = isAnsweredFor;
   }
 }
 
@@ -163,6 +188,7 @@ void Host::onChange(Entity& entity) {
 
 void Host::onDeath(Entity const& entity) {
   world_.trace("death of ", name_, "#", records_.at(&entity).serial);
+  oracle_.died(*this, entity);
   std::erase(census_, &entity);
   records_.erase(&entity);
   if (focus_ == &entity) focus_ = nullptr;

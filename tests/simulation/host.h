@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "tests/simulation/keys.h"
 #include "tests/simulation/world.h"
 #include "tests/support/tree_comparison.h"
 
@@ -16,9 +17,12 @@ using Kox::Entity;
 using Kox::Ptr;
 using Support::Entities;
 
-// The names of the roots. A host keeps each of them, or its copy, at the same position.
-inline constexpr std::array rootNames{"lab", "settings", "annex"};
-inline constexpr std::size_t lab = 0, settings = 1, annex = 2;
+// The names of the roots. A host keeps each of them, or its copy, at the same position. The last
+// is a standalone run, named by its number, whose test is a copy of the peer's script.
+inline constexpr std::array rootNames{"lab", "settings", "annex", "1"};
+inline constexpr std::size_t lab = 0, settings = 1, annex = 2, trial = 3;
+
+class Oracle;
 
 // One program that uses the library. It keeps a census of its entities, without holding them, and
 // while it is a writer it changes them at random, from inside their reactors too.
@@ -26,11 +30,14 @@ class Host {
  public:
   enum class Writes { nothing, ownEntities, everything };
 
-  Host(World& world, std::string name) : world_(world), name_(std::move(name)) {}
+  // Tells the oracle of all that the host sees and does.
+  Host(World& world, Oracle& oracle, std::string name)
+      : world_(world), oracle_(oracle), name_(std::move(name)) {}
   Host(Host const&) = delete;
   Host& operator=(Host const&) = delete;
 
   World& world() const { return world_; }
+  Oracle& oracle() const { return oracle_; }
   std::string const& name() const { return name_; }
   // For a trace.
   std::string label(Ptr<Entity> const&) const;
@@ -52,11 +59,15 @@ class Host {
 
   // Adds the entity, and all that it leads to, to the census.
   void watch(Ptr<Entity> const&);
+  // The living entities that the host knows of, oldest first.
+  std::vector<Entity*> const& census() const { return census_; }
   // Any living entity, most often one in a tree or one that was chosen lately. May be null.
   Ptr<Entity> anyEntity();
   // Keeps a handle for a while.
   void hold(Ptr<Entity> const&);
   void dropHandles() { Entities().swap(handles_); }
+  // Drops every handle on the entity.
+  void letGo(Entity const&);
 
   // The living entities that no root leads to.
   Entities garbage() const;
@@ -64,9 +75,11 @@ class Host {
   // can be keeping them alive.
   Entities unheld() const;
   // Makes a change of this host's to the owner, and notes which of its members that removed.
-  void changeNotingRemovals(Entity const& owner, std::function<void()> const& change);
+  void changeNotingRemovals(Entity& owner, std::function<void()> const& change);
   // Whether this host, rather than a peer, has taken the entity out of its owner.
   bool removedHere(Entity const&) const;
+  // Whether a change of this host's is being made, from inside a reactor too.
+  bool isChanging() const { return !changes_.empty(); }
   // Breaks the cycles of the garbage that it may write or answers for. Answers whether any died.
   bool collectGarbage();
   // From now on, no link answers for what is alive here outside these trees.
@@ -89,9 +102,12 @@ class Host {
   void react(Entity* near);
 
   World& world_;
+  Oracle& oracle_;
   std::string const name_;
   Writes writes_ = Writes::nothing;
   unsigned reactions_ = 0;
+  // The changes being made, innermost last: each one's owner, and its keys before.
+  std::vector<std::pair<Entity const*, Keys*>> changes_;
   std::function<void()> mishap_;
   std::exception_ptr failure_;
   unsigned lastSerial_ = 0;

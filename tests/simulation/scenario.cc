@@ -21,8 +21,8 @@ void requireNoGarbage(Host const& host) {
 Scenario::Scenario(World& world, Topology topology)
     : world_(world), random_(world.random), topology_(topology) {
   Connection::Positions const catalogue{lab, settings};
-  Host& a = hosts_.emplace_back(world, "A");
-  Host& b = hosts_.emplace_back(world, "B");
+  Host& a = hosts_.emplace_back(world, oracle_, "A");
+  Host& b = hosts_.emplace_back(world, oracle_, "B");
   a.rootIs(lab, Zorva::dirFactory(rootNames[lab]));
   a.rootIs(settings, Zorva::configFactory(rootNames[settings]));
   a.writesIs(Writes::everything);
@@ -32,15 +32,15 @@ Scenario::Scenario(World& world, Topology topology)
   };
   switch (topology) {
     case Topology::fanOut:
-      feed(a, hosts_.emplace_back(world, "C"), true);
-      feed(a, hosts_.emplace_back(world, "D"), true);
+      feed(a, hosts_.emplace_back(world, oracle_, "C"), true);
+      feed(a, hosts_.emplace_back(world, oracle_, "D"), true);
       [[fallthrough]];
     case Topology::pair:
       feed(a, b, true);
       break;
     case Topology::relay:
       feed(a, b, true);
-      feed(b, hosts_.emplace_back(world, "C"), true);
+      feed(b, hosts_.emplace_back(world, oracle_, "C"), true);
       break;
     case Topology::twoTrees:
       b.rootIs(annex, Zorva::dirFactory(rootNames[annex]));
@@ -98,10 +98,42 @@ void Scenario::step() {
 }
 
 void Scenario::act(Host& host) {
+  bool const bothWrite = topology_ == Topology::twoTrees || topology_ == Topology::crossing;
   unsigned const choice = random_.below(100);
   if (choice < 6) return host.hold(random_.percent(70) ? host.anyEntity() : nullptr);
   if (choice < 8) return void(host.collectGarbage());
+  if (choice == 8 && bothWrite) return publishRunOfPeersScript(host);
   makeChange(host, host.anyEntity());
+}
+
+// The host publishes a run whose creation refers to its copy of one of the peer's scripts, and
+// before those bytes arrive, the peer's host removes that script and lets go of it.
+void Scenario::publishRunOfPeersScript(Host& host) {
+  Connection& connection = connections_.front();
+  if (!connection.isUp() || trialPublisher_) return;
+  std::size_t const end = &connection.host(0) == &host ? 0 : 1;
+  Host& peer = connection.host(1 - end);
+  Entities peersTrees;
+  for (std::size_t const position : connection.publishes(1 - end)) {
+    peersTrees.push_back(host.roots()[position]);
+  }
+  Support::Survey const survey(peersTrees);
+  for (Ptr<Entity> const& entity : survey.entities()) {
+    auto const copy = Kox::dynamicCast<Zorva::Script>(entity);
+    Entity* const script = copy ? connection.counterpart(end, *copy).entity : nullptr;
+    auto const owner = script ? Kox::dynamicCast<Zorva::Dir>(script->parent()) : nullptr;
+    if (!owner) continue;
+
+    world_.trace(host.name(), " publishes a run of ", host.label(copy), ", which ", peer.name(),
+                 " removes");
+    host.rootIs(trial, Kox::make<Zorva::Test::Run>(1U, copy));
+    connection.publishAlso(end, trial);
+    trialPublisher_ = &host;
+    Kox::Name const name = script->name();
+    peer.changeNotingRemovals(*owner, [&] { owner->testDel(name); });
+    peer.letGo(*script);
+    return;
+  }
 }
 
 void Scenario::reconnect(Connection& connection) {
@@ -118,8 +150,12 @@ void Scenario::reconnect(Connection& connection) {
   Host& second = connection.host(1);
   if (topology_ == Topology::twoTrees) {
     // A copy that its own tree refers to becomes this host's: the next link will name it here.
-    connection.host(0).answerForAllBut({connection.host(0).roots()[annex]});
-    second.answerForAllBut({second.roots()[lab], second.roots()[settings]});
+    Host& first = connection.host(0);
+    Ptr<Entity> const firstsTrial = trialPublisher_ == &first ? first.roots()[trial] : nullptr;
+    Ptr<Entity> const secondsTrial = trialPublisher_ == &second ? second.roots()[trial] : nullptr;
+    first.answerForAllBut({first.roots()[annex], secondsTrial ? first.roots()[trial] : nullptr});
+    second.answerForAllBut({second.roots()[lab], second.roots()[settings],
+                            firstsTrial ? second.roots()[trial] : nullptr});
   } else if (topology_ == Topology::turns || topology_ == Topology::crossing) {
     for (Host& host : hosts_) host.answerForAllBut(host.roots());
   } else if (world_.readersMeddle) {
@@ -142,6 +178,7 @@ void Scenario::quietPoint() {
   }
   settle();
   requireSettled();
+  oracle_.requireNothingLost();
 
   if (topology_ == Topology::crossing) {
     // Equality is not promised. But whatever came of the crossing, adoption must mend it.
@@ -157,6 +194,7 @@ void Scenario::quietPoint() {
     collectGarbage();
     requireEqualTrees();
     requireNothingLingers();
+    oracle_.requireNothingLost();
   }
   if (topology_ == Topology::turns && random_.percent(70)) handOver();
 }

@@ -4,6 +4,7 @@
 #include <deque>
 
 #include "tests/simulation/connection.h"
+#include "tests/simulation/oracle.h"
 
 namespace Simulation {
 
@@ -24,6 +25,7 @@ class Scenario {
 
   void step();
   void act(Host&);
+  void publishRunOfPeersScript(Host&);
   void reconnect(Connection&);
   void changeWhileAway(Host&);
 
@@ -39,11 +41,15 @@ class Scenario {
   World& world_;
   Random& random_;
   Topology const topology_;
+  // Before the hosts and the connections, since it hears of every death while they go.
+  Oracle oracle_{hosts_, connections_};
   std::deque<Host> hosts_;
   std::deque<Connection> connections_;
   // When the ends take turns: the positions among the hosts.
   std::size_t writer_ = 0;
   std::size_t publisher_ = 0;
+  // Which host published its run of the peer's script, if one has.
+  Host const* trialPublisher_ = nullptr;
 };
 
 }  // namespace Simulation

@@ -1,0 +1,256 @@
+#include "tests/simulation/oracle.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+namespace Simulation {
+namespace {
+
+// A key as a short excerpt, its bytes outside printable ASCII escaped.
+std::string shown(std::string_view text) {
+  constexpr std::size_t shownBytes = 40;
+  std::string words;
+  for (char const letter : text.substr(0, shownBytes)) {
+    auto const code = static_cast<unsigned char>(letter);
+    if (code < 0x20 || code >= 0x7f || letter == '\\') {
+      std::array<char, 8> escaped{};
+      std::snprintf(escaped.data(), escaped.size(), "\\x%02x", code);
+      words += escaped.data();
+    } else {
+      words += letter;
+    }
+  }
+  if (text.size() > shownBytes) words += "... (" + std::to_string(text.size()) + " bytes)";
+  return words;
+}
+
+std::string listed(std::set<std::string> const& names) {
+  std::string words;
+  for (std::string const& name : names) {
+    if (!words.empty()) words += name == *names.rbegin() ? " and " : ", ";
+    words += name;
+  }
+  return words;
+}
+
+}  // namespace
+
+std::string Oracle::describe(Fact const& fact) {
+  return std::string(fact.key.name) + " " + shown(fact.key.key.view()) + " of identity " +
+         std::to_string(fact.identity);
+}
+
+void Oracle::watched(Host const& host, Entity& entity) {
+  instances_[&host][&entity] = Instance{};
+  identify(host, entity);
+  Instance& instance = *find(host, entity);
+  if (instance.identity == 0) identityIs(host, entity, instance, fresh());
+}
+
+void Oracle::died(Host const& host, Entity const& entity) {
+  Instances& instances = instances_[&host];
+  auto const found = instances.find(&entity);
+  if (found == instances.end()) return;
+  Instance const instance = found->second;
+  instances.erase(found);
+  // Only the death of the entity that the others are copies of empties them.
+  bool const isNamedHere = instance.namesIt || !entity.hasEntityFlag(Entity::namedByPeer);
+  if (!isNamedHere || isRetired(instance.identity)) return;
+  if (linkWorks_ > 0 && !host.isChanging()) return deaths_.push_back(instance.identity);
+  retire(instance.identity);
+}
+
+void Oracle::changed(Host const& host, Entity& owner, Keys const& before, Keys const& after) {
+  identify(host, owner);
+  Instance const* const instance = find(host, owner);
+  // Filling a copy whose named entity has gone is not kept: the release is on its way.
+  if (!instance || isRetired(instance->identity)) return;
+  for (Key const& key : after) {
+    if (before.contains(key)) continue;
+    trace("  ", host.name(), " fills ", describe({instance->identity, key}));
+    facts_[{instance->identity, key}].promised.insert(host.name());
+  }
+  for (Key const& key : before) {
+    if (after.contains(key)) continue;
+    trace("  ", host.name(), " empties ", describe({instance->identity, key}));
+    facts_.erase({instance->identity, key});
+  }
+}
+
+// What the host filled in its copy stays with the copy, and no longer concerns the peer's entity.
+void Oracle::ownNow(Host const& host, Entity& entity) {
+  Instance* const instance = find(host, entity);
+  if (!instance) return;
+  Identity const old = instance->identity;
+  identityIs(host, entity, *instance, fresh());
+  instance->namesIt = true;
+  Keys const kept = keysOf(entity);
+  auto fact = facts_.lower_bound({old, {}});
+  while (fact != facts_.end() && fact->first.identity == old) {
+    Fillers& fillers = fact->second;
+    bool const wasPromised = fillers.promised.erase(host.name()) > 0;
+    bool const wasDiscardable = fillers.discardable.erase(host.name()) > 0;
+    if (kept.contains(fact->first.key) && (wasPromised || wasDiscardable)) {
+      Fillers& moved = facts_[{instance->identity, fact->first.key}];
+      (wasPromised ? moved.promised : moved.discardable).insert(host.name());
+    }
+    bool const isEmpty = fillers.promised.empty() && fillers.discardable.empty();
+    fact = isEmpty ? facts_.erase(fact) : std::next(fact);
+  }
+}
+
+// What the adopter filled and its peer never had, adopt may discard. Whether it did shows at the
+// next quiet point.
+void Oracle::connecting(Connection const& connection) {
+  for (std::size_t const end : {0, 1}) {
+    Host const& adopter = connection.host(end);
+    Host const& publisher = connection.host(1 - end);
+    bool const adopts = std::ranges::any_of(connection.publishes(1 - end), [&](std::size_t at) {
+      return static_cast<bool>(adopter.roots()[at]);
+    });
+    if (!adopts) continue;
+
+    std::map<Identity, Keys> published;
+    for (Entity* const entity : publisher.census()) {
+      if (Instance const* const instance = find(publisher, *entity)) {
+        published[instance->identity].merge(keysOf(*entity));
+      }
+    }
+    for (auto& [fact, fillers] : facts_) {
+      if (published[fact.identity].contains(fact.key)) continue;
+      if (fillers.promised.erase(adopter.name()) == 0) continue;
+      fillers.discardable.insert(adopter.name());
+      trace("  adopt may discard what ", adopter.name(), " filled: ", describe(fact));
+    }
+  }
+}
+
+void Oracle::linkWorkIs(bool works) {
+  linkWorks_ += works ? 1 : -1;
+  if (linkWorks_ == 0) judgeDeaths();
+}
+
+void Oracle::requireNothingLost() {
+  identifyAll();
+  std::map<Identity, std::pair<Host const*, Ptr<Entity>>> reached;
+  for (Host const& host : hosts_) {
+    Support::Survey const survey(host.roots());
+    for (Ptr<Entity> const& entity : survey.entities()) {
+      if (Instance const* const instance = find(host, *entity)) {
+        reached.try_emplace(instance->identity, &host, entity);
+      }
+    }
+  }
+  std::map<Identity, Keys> held;
+  for (Host const& host : hosts_) {
+    for (Entity* const entity : host.census()) {
+      if (Instance const* const instance = find(host, *entity)) {
+        held[instance->identity].merge(keysOf(*entity));
+      }
+    }
+  }
+  for (auto fact = facts_.begin(); fact != facts_.end();) {
+    auto const& [identity, key] = fact->first;
+    Fillers& fillers = fact->second;
+    auto const owner = reached.find(identity);
+    if (held[identity].contains(key)) {
+      fillers.promised.merge(fillers.discardable);  // Adopt kept it.
+    } else if (owner != reached.end() && fillers.promised.empty()) {
+      fact = facts_.erase(fact);
+      continue;
+    } else if (owner != reached.end()) {
+      auto const& [host, entity] = owner->second;
+      require(false, "every host has lost " + std::string(key.name) + " " + shown(key.key.view()) +
+                         " of " + host->label(entity) + ", which " + listed(fillers.promised) +
+                         " added and no host removed");
+    }
+    ++fact;
+  }
+}
+
+void Oracle::identityIs(Host const& host, Entity& entity, Instance& instance, Identity identity) {
+  if (instance.identity == identity) return;
+  if (hosts_.front().world().traces) trace("  identity ", identity, ": ", host.label(&entity));
+  instance.identity = identity;
+}
+
+Oracle::Instance* Oracle::find(Host const& host, Entity const& entity) {
+  auto const instances = instances_.find(&host);
+  if (instances == instances_.end()) return nullptr;
+  auto const found = instances->second.find(&entity);
+  return found == instances->second.end() ? nullptr : &found->second;
+}
+
+Oracle::Identity Oracle::fresh() {
+  retired_.push_back(false);
+  return static_cast<Identity>(retired_.size() - 1);
+}
+
+// A copy takes the identity of the entity at the end that named it.
+void Oracle::identify(Host const& host, Entity& entity) {
+  Instance* const instance = find(host, entity);
+  if (!instance) return;
+  for (Connection const& connection : connections_) {
+    for (std::size_t const end : {0, 1}) {
+      if (&connection.host(end) != &host) continue;
+      auto const [counterpart, isNamedHere] = connection.counterpart(end, entity);
+      Instance* const other = counterpart ? find(connection.host(1 - end), *counterpart) : nullptr;
+      if (!other) continue;
+      if (!isNamedHere) {
+        if (other->identity != 0) identityIs(host, entity, *instance, other->identity);
+        continue;
+      }
+      instance->namesIt = true;
+      // A copy whose named entity has gone, and which its host has announced anew.
+      if (instance->identity == 0 || isRetired(instance->identity)) {
+        identityIs(host, entity, *instance, fresh());
+      }
+      identityIs(connection.host(1 - end), *counterpart, *other, instance->identity);
+    }
+  }
+}
+
+// Twice, since a relay's copy is named by the one end and names the other.
+void Oracle::identifyAll() {
+  for (int pass = 0; pass < 2; ++pass) {
+    for (Host const& host : hosts_) {
+      for (Entity* const entity : host.census()) identify(host, *entity);
+    }
+  }
+}
+
+void Oracle::retire(Identity identity) {
+  trace("  retires ", identity);
+  retired_.at(identity) = true;
+  facts_.erase(facts_.lower_bound({identity, {}}), facts_.lower_bound({identity + 1, {}}));
+}
+
+bool Oracle::isReachedAnywhere(Identity identity) {
+  for (Host const& host : hosts_) {
+    bool const hasInstance = std::ranges::any_of(host.census(), [&](Entity* entity) {
+      Instance const* const instance = find(host, *entity);
+      return instance && instance->identity == identity;
+    });
+    if (!hasInstance) continue;
+    Support::Survey const survey(host.roots());
+    for (Ptr<Entity> const& entity : survey.entities()) {
+      Instance const* const instance = find(host, *entity);
+      if (!instance || instance->identity != identity) continue;
+      trace("  a link let go of identity ", identity, ", but ", host.label(entity),
+            " still has it");
+      return true;
+    }
+  }
+  return false;
+}
+
+// A link let go of an entity that it named. That was sound only if no host's tree led to it.
+void Oracle::judgeDeaths() {
+  std::vector<Identity> const deaths = std::exchange(deaths_, {});
+  for (Identity const identity : deaths) {
+    if (!isRetired(identity) && !isReachedAnywhere(identity)) retire(identity);
+  }
+}
+
+}  // namespace Simulation

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <deque>
+#include <map>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "tests/simulation/connection.h"
+#include "tests/simulation/keys.h"
+
+namespace Simulation {
+
+// Sees a loss that both ends share, which no comparison of their trees can: it keeps the keys that
+// each host filled in its collections, and those it emptied, and at a quiet point requires that
+// every key that some host filled and no host emptied is still filled at some host.
+//
+// The hosts' copies of one entity share an identity, which follows the links: a copy takes the
+// identity of the entity at the end that named it. The protocol may take away what it never
+// promised to keep, and that is forgiven:
+//   - adopt discards what the adopting host changed in the adopted trees and its peer never had;
+//   - once the end that named an entity has let go of it, the release empties its copies. That
+//     end's host let it go; or its link did, when no host's tree led to the entity any more.
+class Oracle {
+ public:
+  Oracle(std::deque<Host> const& hosts, std::deque<Connection> const& connections)
+      : hosts_(hosts), connections_(connections) {}
+  Oracle(Oracle const&) = delete;
+  Oracle& operator=(Oracle const&) = delete;
+
+  // From the hosts.
+  void watched(Host const&, Entity&);
+  void died(Host const&, Entity const&);
+  // After a change of the host's to the owner, which held `before` until then.
+  void changed(Host const&, Entity& owner, Keys const& before, Keys const& after);
+  // The host answers for its copy from now on: it no longer follows the peer's entity.
+  void ownNow(Host const&, Entity&);
+
+  // From the connections. Before the links are made, and so before either end adopts.
+  void connecting(Connection const&);
+  // Around every call into a link, in which a death that no change of a host's caused is the
+  // link's doing.
+  void linkWorkIs(bool);
+
+  // At a quiet point. Raises what is lost.
+  void requireNothingLost();
+
+ private:
+  using Identity = unsigned;
+
+  struct Instance {
+    Identity identity = 0;
+    bool namesIt = false;  // Some link of its host has announced it under an identifier of its own.
+  };
+  using Instances = std::unordered_map<Entity const*, Instance>;
+
+  // A key of the entity with that identity.
+  struct Fact {
+    Identity identity;
+    Key key;
+    friend auto operator<=>(Fact const&, Fact const&) = default;
+  };
+  static std::string describe(Fact const&);
+  // The hosts that filled it, by name. Adopt may have discarded what some of them filled.
+  struct Fillers {
+    std::set<std::string> promised;
+    std::set<std::string> discardable;
+  };
+
+  template <class... Words>
+  void trace(Words const&... words) const {
+    hosts_.front().world().trace(words...);
+  }
+  void identityIs(Host const&, Entity&, Instance&, Identity);
+  Instance* find(Host const&, Entity const&);
+  Identity fresh();
+  void identify(Host const&, Entity&);
+  void identifyAll();
+  void retire(Identity);
+  bool isRetired(Identity identity) const { return retired_.at(identity); }
+  bool isReachedAnywhere(Identity);
+  void judgeDeaths();
+
+  std::deque<Host> const& hosts_;
+  std::deque<Connection> const& connections_;
+  std::unordered_map<Host const*, Instances> instances_;
+  std::vector<bool> retired_{false};  // By identity; 0 names nothing.
+  std::map<Fact, Fillers> facts_;
+  int linkWorks_ = 0;  // How deep in calls into links.
+  // The identities whose named entity a link let go of, to be judged once it is done.
+  std::vector<Identity> deaths_;
+};
+
+}  // namespace Simulation
