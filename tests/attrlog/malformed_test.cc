@@ -50,6 +50,9 @@ TEST(Malformed, Payloads) {
       {"5 103 02", "a flag is neither 0 nor 1"},
       {"3 102+ 7fffffff 'a' #b", "message ends inside a value"},
       {"3 102+ <a>", "message ends inside a value"},
+      // The owner is not bound here, and the member's identifier is read from the payload's end.
+      {"b 102+", "message ends inside a value"},
+      {"b 102+ 00000000 000000", "message ends inside a value"},
       {"3 105 0001", "no message 261 is known for d"},
       {"5 -103 01", "no message -259 is known for d/test/t"},
       {"5 -80000000", "no message -2147483648 is known for d/test/t"},
@@ -88,7 +91,10 @@ TEST(Malformed, Payloads) {
       {"1 88 01 0000000e <Zorva::Dir> 03 00000005 <e> 04 00000000", "no identifier"},
       {"1 88 01 0000000e <Zorva::Dir> 03 00000005 <e> 04 00000008 #3", "identifier 0x3 is in use"},
       {"b 81; 1 88 01 0000000e <Zorva::Dir> 03 00000005 <d> 04 00000008 #b", "two roots are named 'd'"},
-  }) expectRefusal(messages(list), malformed + fault);
+  }) {
+    SCOPED_TRACE(list);
+    expectRefusal(messages(list), malformed + fault);
+  }
 }
 
 // Each of them would change the tree, or be answered, were it taken before the fault is found.

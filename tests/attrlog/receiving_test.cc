@@ -157,6 +157,24 @@ TEST_F(Receiving, AMemberIsMadeKeptOrReplaced) {
   EXPECT_TRUE(log.wrote(""));
 }
 
+// An owner that is not bound here cannot read its addition, but the new member's identifier is the
+// last 8 bytes of it. The peer hears that neither was taken, unless the member is bound already.
+TEST_F(Receiving, AnAdditionForAnUnboundOwnerIsAnsweredForTheOwnerAndItsMember) {
+  log.copy(script, 5);
+  struct {
+    char const* addition;
+    char const* answers;
+  } const cases[] = {
+      {"b 102+ <a> #d", "b 83; d 83"},
+      {"f 183+ #11", "f 83; 11 83"},  // Nothing but the identifier.
+      {"13 106+ <a> #5", "13 83"},
+  };
+  for (auto const& one : cases) {
+    log.receive(one.addition);
+    EXPECT_TRUE(log.wrote(one.answers)) << one.addition;
+  }
+}
+
 TEST_F(Receiving, AReactorCanTellWhichMemberIsBeingMade) {
   log.copy(dir, 3);
   auto const client = Support::watch<Dir>(dir, journal);

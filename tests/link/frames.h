@@ -10,10 +10,12 @@ namespace Support {
 
 using Fuzz::Frame;
 
-inline void tell(Link& link, Frame const& frame) {
-  std::string const bytes = frame.bytes();
+// Bytes that were taken earlier, arriving now.
+inline void deliver(Link& link, std::string const& bytes) {
   link.receive(std::as_bytes(std::span(bytes)));
 }
+
+inline void tell(Link& link, Frame const& frame) { deliver(link, frame.bytes()); }
 
 // The messages, as the addressee and number of each, in hexadecimal. A settlement is left out.
 inline std::string listed(std::string const& bytes) {
@@ -40,7 +42,7 @@ inline std::string answers(Link& link) { return listed(taken(link)); }
 // What the link sends, once the peer has it.
 inline std::string carried(Link& from, Link& to) {
   std::string const bytes = taken(from);
-  to.receive(std::as_bytes(std::span(bytes)));
+  deliver(to, bytes);
   return bytes;
 }
 
