@@ -51,6 +51,18 @@ V valueOf(GenericIf const* holder, char const* name = "value") {
   }
 }
 
+// The same for a value that an operation was given, whose refusal says what the operation takes and
+// what it was given.
+template <class V>
+V valueOf(GenericIf const* holder, GenericIf::Operand const& operand) {
+  void const* const held = GenericIf::heldAs(holder, typeOf<V>(), CountedReference<V>, operand);
+  if constexpr (CountedReference<V>) {
+    return static_cast<decltype(V().ptr())>(static_cast<PtrInterface*>(const_cast<void*>(held)));
+  } else {
+    return *static_cast<V const*>(held);
+  }
+}
+
 // The Cursor for a typed iterator over a collection of `owner`.
 template <class Iterator>
 class CursorOver final : public GenericIf::Cursor {
