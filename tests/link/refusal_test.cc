@@ -153,13 +153,19 @@ TEST(ReadOnly, ThePublisherRefusesEveryChangeByThePeer) {
   });
 }
 
-TEST(ReadOnly, AReadOnlyReplicaSendsNoChangeAndTellsItsHost) {
-  tryEachChange({}, Flag::readOnlyOutbound, [](Ends& ends) {
-    EXPECT_FALSE(ends.mirror->idle());
-    EXPECT_THAT(raised<Kox::ReadOnlyException>([&] { ends.mirror->outgoing(); }),
-                HasSubstr("read-only proxy"));
-    EXPECT_EQ(carry(*ends.mirror, *ends.source), 0U);
-  });
+// The setter does not undo the change, and the next call that the host makes tells it.
+TEST(ReadOnly, AReadOnlyReplicaKeepsTheChangeButSendsNothingAndTellsItsHost) {
+  for (bool const receivesNext : {false, true}) {
+    tryEachChange({}, Flag::readOnlyOutbound, [&](Ends& ends) {
+      EXPECT_NE(difference(ends.lab, ends.copy()), "");
+      EXPECT_FALSE(ends.mirror->idle());
+      auto const next = [&] {
+        receivesNext ? receive(*ends.mirror, "") : static_cast<void>(ends.mirror->outgoing());
+      };
+      EXPECT_THAT(raised<Kox::ReadOnlyException>(next), HasSubstr("read-only proxy"));
+      EXPECT_EQ(carry(*ends.mirror, *ends.source), 0U);
+    });
+  }
 }
 
 TEST(ReadOnly, ThePeerCannotEmptyACollectionWithMarkers) {
