@@ -1,4 +1,5 @@
-# What `cmake --install` gives. No installed file names the prefix, so the tree can be moved.
+# What `cmake --install` gives. Only zorva.pc names the prefix, and `pkg-config --define-prefix`
+# reads it from where that file is instead, so the tree can be moved.
 include(CMakePackageConfigHelpers)
 
 set_target_properties(Zorva PROPERTIES INSTALL_RPATH "$ORIGIN")
@@ -31,7 +32,19 @@ install(EXPORT ZorvaConfig NAMESPACE Zorva:: DESTINATION ${package_dir})
 write_basic_package_version_file(ZorvaConfigVersion.cmake COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/ZorvaConfigVersion.cmake DESTINATION ${package_dir})
 
-file(RELATIVE_PATH includedir_from_libdir
-     ${CMAKE_INSTALL_FULL_LIBDIR} ${CMAKE_INSTALL_FULL_INCLUDEDIR})
-configure_file(cmake/zorva.pc.in zorva.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/zorva.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+# zorva.pc gives its folders as plain paths, which a program's rpath can hold even where the
+# pkgconfig folder is not deployed. The prefix is known only when installing, since `--prefix` may
+# name another than the build's, so the file is written then.
+set(pc_prefix "@CMAKE_INSTALL_PREFIX@")
+foreach(folder libdir includedir)
+  string(TOUPPER "CMAKE_INSTALL_${folder}" variable)
+  if(IS_ABSOLUTE "${${variable}}")
+    set(pc_${folder} "${${variable}}")
+  else()
+    set(pc_${folder} "\${prefix}/${${variable}}")
+  endif()
+endforeach()
+configure_file(cmake/zorva.pc.in zorva.pc.in @ONLY)
+set(pc_file ${PROJECT_BINARY_DIR}/zorva.pc)
+install(CODE "configure_file(\"${pc_file}.in\" \"${pc_file}\" @ONLY)")
+install(FILES ${pc_file} DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -66,7 +66,7 @@ Ptr<Adapter> Announcer::announceMember(Entity& owner, Entity& member) {
   }
   Ptr<Adapter> adapter = demuxer_.announcedAdapter(member);
   if (!adapter) {
-    throwInternalException("cannot announce " + excerpt(member.fullName().view()) +
+    throwInternalException("cannot announce " + fullNameExcerpt(member.fullName().view()) +
                            ": type not registered");
   }
   demuxer_.announcedAdapter(owner)->doFixChildFlags(adapter);

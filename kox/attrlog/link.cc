@@ -53,7 +53,7 @@ class Link::Endpoint : public PtrInterface {
     Custody& custody = demuxer_->custody();
     auto const adapter = demuxer_->announcedAdapter(*root);
     if (custody.awaits(*root) || (adapter && !demuxer_->isOwn(adapter->entityId()))) {
-      throwRangeException(excerpt(root->fullName().view()) + " belongs to the peer");
+      throwRangeException(fullNameExcerpt(root->fullName().view()) + " belongs to the peer");
     }
     custody.publishedIs(*root);
     try {
@@ -67,7 +67,7 @@ class Link::Endpoint : public PtrInterface {
   void adopt(Ptr<Entity> const& root) {
     requireRoot(root);
     if (root->koxNboAttrLogSa(demuxer_->out())) {
-      throwRangeException(excerpt(root->fullName().view()) + " is on this link already");
+      throwRangeException(fullNameExcerpt(root->fullName().view()) + " is on this link already");
     }
     if (!root->koxAttrLogType()->isBuiltFromNameAlone()) {
       throwRangeException("only an entity that is known by its name can be adopted");
@@ -154,10 +154,10 @@ class Link::Endpoint : public PtrInterface {
   void requireRoot(Ptr<Entity> const& root) const {
     requireOpen();
     if (!ValidPtr(root)->koxAttrLogType() || root->isDying()) {
-      throwRangeException(excerpt(root->fullName().view()) + " cannot be replicated");
+      throwRangeException(fullNameExcerpt(root->fullName().view()) + " cannot be replicated");
     }
     if (replicableParent(*root)) {
-      throwRangeException(excerpt(root->fullName().view()) +
+      throwRangeException(fullNameExcerpt(root->fullName().view()) +
                           " is a member, and a link carries whole trees");
     }
   }

@@ -48,6 +48,9 @@ class Link {
   //   Flag::alwaysDefer       changes wait for `outgoing`, but for a text's first chunk.
   // The read-only flags hold for the first transfer too. So a tree is protected by the first here,
   // and by the second in the peer's `replicaFlags`. Publishing a root again replaces its flags.
+  // A change that readOnlyOutbound refuses is not undone: the setter keeps the new value and
+  // returns as usual. The peer never hears of it, the link closes, and the next `receive` or
+  // `outgoing` raises ReadOnlyException.
   // Raises RangeException for other flags and for a root that is null, cannot be replicated, has a
   // replicable parent or came from this peer; NameInUseException for a second root of one name.
   // A run or a node made a root has the empty name, so a link carries one such root at a time.

@@ -18,7 +18,7 @@ namespace {
 // The names in a copy are the peer's bytes, and may be long and of any value.
 String8 nameOf(Adapter const& adapter) {
   Entity const* const entity = adapter.koxNotifierEntity();
-  return entity ? excerpt(entity->fullName().view()) : String8();
+  return entity ? fullNameExcerpt(entity->fullName().view()) : String8();
 }
 
 }  // namespace

@@ -88,6 +88,17 @@ String8 excerpt(std::string_view bytes, std::size_t limit) {
   return text;
 }
 
+String8 fullNameExcerpt(std::string_view bytes, std::size_t limit) {
+  if (bytes.size() <= limit) return excerpt(bytes, limit);
+  // Most of it for the end: the start only says which tree.
+  std::size_t const start = limit / 4;
+  std::string text;
+  appendEscaped(text, bytes.substr(0, start), "\\", true);
+  text += "...";
+  appendEscaped(text, bytes.substr(bytes.size() - (limit - start)), "\\", true);
+  return text;
+}
+
 std::string_view skipBlanks(String8::IteratorConst& position, String8::IteratorConst const& end) {
   if (position.position() < 0 || position.position() >= end.position()) return {};
   std::string_view const text = position.rest().substr(0, end.position() - position.position());

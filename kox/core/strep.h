@@ -21,6 +21,9 @@ String8 valueToStrep(String8 const& value);
 inline constexpr std::size_t excerptBytes = 64;
 String8 excerptToStrep(std::string_view bytes, std::size_t limit = excerptBytes);
 String8 excerpt(std::string_view bytes, std::size_t limit = excerptBytes);
+// The same for a full name, whose end says which entity it is: a long one keeps its start and its
+// end, the entity's own name, with "..." between them.
+String8 fullNameExcerpt(std::string_view bytes, std::size_t limit = excerptBytes);
 
 // Each reader passes over leading blanks, takes one value from before `end` and moves `position`
 // past it. The pointer only selects the overload. Malformed text raises RangeException.

@@ -93,7 +93,8 @@ class String8::IteratorConst {
   }
   // The bytes from here to the end; none when the position is outside the text.
   std::string_view rest() const {
-    return position_ < 0 || eot() ? std::string_view() : text_.view().substr(position_);
+    return position_ < 0 || eot() ? std::string_view()
+                                  : text_.view().substr(static_cast<std::size_t>(position_));
   }
 
  protected:

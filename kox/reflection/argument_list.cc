@@ -2,12 +2,17 @@
 
 #include <string>
 
+#include "kox/core/strep.h"
+
 namespace Kox {
 namespace {
 
-GenericIf::List listIn(GenericIf const* list) {
+constexpr char const* listType = "Kox::GenericIf::List_";
+
+GenericIf::List listIn(GenericIf const* list, GenericIf::Operand const& operation) {
   if (!dynamic_cast<GenericIf::List_ const*>(list)) {
-    GenericIf::throwTypeException("Kox::GenericIf::List_");
+    if (!operation.attribute) GenericIf::throwTypeException(listType);
+    GenericIf::throwTypeException(operation, listType, list);
   }
   return valueOf<GenericIf::List>(list);
 }
@@ -26,10 +31,18 @@ String8 valueToStrep(GenericIf::List const& list) {
   return '[' + text + ']';
 }
 
-ArgumentReader::ArgumentReader(GenericIf const* list) : rest_(listIn(list)) {}
+ArgumentReader::ArgumentReader(GenericIf const* list) : rest_(listIn(list, {})) {}
+
+ArgumentReader::ArgumentReader(GenericIf const* list, GenericIf::Operand const& operation)
+    : operation_{operation.op, operation.attribute, operation.attribute},
+      rest_(listIn(list, operation_)) {}
 
 void ArgumentReader::finish(String8 const& name) const {
-  if (!atEnd()) GenericIf::throwUnknownArgException(name);
+  if (atEnd()) return;
+  if (!operation_.attribute) GenericIf::throwUnknownArgException(name);
+  GenericIf::throwUnknownArgException(
+      GenericIf::AttributeOp::nameOf(operation_.op) + " of " + operation_.attribute +
+      format(" takes %u, given %u", taken_, taken_ + rest_.count()));
 }
 
 }  // namespace Kox

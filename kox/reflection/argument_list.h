@@ -33,18 +33,29 @@ class ArgumentReader {
  public:
   // Raises TypeException unless `list` is a List_.
   explicit ArgumentReader(GenericIf const* list);
+  // The list that an operation was given, whose refusals then say what the operation takes and
+  // what it was given. The operand's part is not used.
+  ArgumentReader(GenericIf const* list, GenericIf::Operand const& operation);
 
   bool atEnd() const { return rest_.empty(); }
   // Raises TypeException when the argument is missing or is no V.
   template <class V>
   V next(char const* name) {
-    if (atEnd()) GenericIf::throwTypeException(name);
-    return valueOf<V>(rest_.deq().ptr(), name);
+    ++taken_;
+    if (!operation_.attribute) {
+      if (atEnd()) GenericIf::throwTypeException(name);
+      return valueOf<V>(rest_.deq().ptr(), name);
+    }
+    GenericIf::Operand const operand{operation_.op, operation_.attribute, name};
+    if (atEnd()) GenericIf::throwTypeException(operand, typeOf<V>()->qualifiedName(), nullptr);
+    return valueOf<V>(rest_.deq().ptr(), operand);
   }
   // Raises UnknownArgException with that name when arguments are left.
   void finish(String8 const& name) const;
 
  private:
+  GenericIf::Operand operation_{};
+  unsigned taken_ = 0;
   GenericIf::List rest_;
 };
 

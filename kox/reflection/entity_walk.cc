@@ -92,7 +92,8 @@ Ptr<GenericIf> EntityWalk::GenericIf_::attributeOp(AttributeOp const& op,
           "root", [&] { return walk.root(); }, [&](Ptr<Entity> const& root) { walk.rootIs(root); });
     case Attr::match:
       return request.readCollection<unsigned>(
-          "match", matchKeyName, queue, [&](unsigned key) { return queue.hasKey(key); },
+          "match", matchKeyName, AttributeRequest::readingCollection, queue,
+          [&](unsigned key) { return queue.hasKey(key); },
           [&](unsigned key) {
             auto const it = queue.find(key);
             return Ptr<Entity>(it ? it.ptr() : nullptr);

@@ -1,6 +1,7 @@
 #include "kox/reflection/generic_if.h"
 
 #include <limits>
+#include <string_view>
 
 #include "kox/core/scope_guard.h"
 #include "kox/core/strep.h"
@@ -109,17 +110,60 @@ void GenericIf::handleNotification(ActivityConfig* activity) {
   }
 }
 
+String8 GenericIf::AttributeOp::nameOf(std::uint32_t op) {
+  switch (op) {
+    case opGet:
+      return "opGet";
+    case opCount:
+      return "opCount";
+    case opVersion:
+      return "opVersion";
+    case opHasKey:
+      return "opHasKey";
+    case opSet:
+      return "opSet";
+    case opDel:
+      return "opDel";
+    case opIsDefault:
+      return "opIsDefault";
+    default:
+      return format("0x%x", op);
+  }
+}
+
+void const* GenericIf::heldAs(GenericIf const* holder, KoxType const* type, bool nullable,
+                              Operand const& operand) {
+  if (!holder) {
+    if (nullable) return nullptr;
+    throwTypeException(operand, type->qualifiedName(), nullptr);
+  }
+  try {
+    return holder->voidPtrIs(type);
+  } catch (TypeException const&) {
+    // The holder names only its own type, and the operation knows what it wanted.
+    throwTypeException(operand, type->qualifiedName(), holder);
+  }
+}
+
 void GenericIf::throwTypeException(String8 const& name) {
   throw TypeException("missing or wrong type: " + name);
+}
+void GenericIf::throwTypeException(Operand const& operand, String8 const& takes,
+                                   GenericIf const* given) {
+  String8 text = AttributeOp::nameOf(operand.op) + " of " + operand.attribute + " takes " + takes;
+  if (std::string_view(operand.part) != operand.attribute) text = text + " for " + operand.part;
+  throwTypeException(text + ", given " +
+                     (given ? given->type()->qualifiedName() : Name("nothing")));
 }
 void GenericIf::throwConstException(String8 const& text) { throw ConstException(text); }
 void GenericIf::throwBadIndexAttrException(String8 const& attribute) {
   throw BadIndexAttrException("no index allowed: " + attribute);
 }
 void GenericIf::throwOpNotSupportedException(String8 const& attribute, std::uint32_t op,
-                                             bool iterating) {
-  String8 const operation = iterating ? "iteration" : format("operation 0x%x", op);
-  throw OpNotSupportedException(operation + " not supported: " + attribute);
+                                             bool iterating, String8 const& supported) {
+  String8 const operation = iterating ? "iteration" : "operation " + AttributeOp::nameOf(op);
+  String8 const which = supported.empty() ? "" : ", which takes " + supported;
+  throw OpNotSupportedException(operation + " not supported: " + attribute + which);
 }
 void GenericIf::throwUnknownArgException(String8 const& name) {
   throw UnknownArgException("too many arguments: " + name);

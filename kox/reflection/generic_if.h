@@ -51,6 +51,9 @@ class GenericIf : public PtrInterface::Notifiee {
     constexpr AttributeOp(AttributeId attribute, std::uint32_t op)
         : attribute_(attribute), op_(OpId{op}) {}
 
+    // "opSet", or for a number that is no OpId, "0x82".
+    static String8 nameOf(std::uint32_t op);
+
     constexpr AttributeId attributeId() const { return attribute_; }
     constexpr OpId opId() const { return op_; }
     constexpr bool modifies() const { return op_ >= opSet && op_ <= lastModifying; }
@@ -70,6 +73,14 @@ class GenericIf : public PtrInterface::Notifiee {
     virtual void onAttribute(GenericIf& source, AttributeId, Ptr<GenericIf const> const& key) = 0;
     // `onAttribute` threw, and std::current_exception() has it. Delivery goes on afterwards.
     virtual void onNotificationException(GenericIf& /*source*/, AttributeId) {}
+  };
+
+  // A value that an operation was given, as a refusal names it: `part` of operation `op` on
+  // `attribute`, where `part` is the attribute itself, or the name of a key or of an argument.
+  struct Operand {
+    std::uint32_t op;
+    char const* attribute;
+    char const* part;
   };
 
   // A const interface refuses changes, and so do the interfaces it hands out.
@@ -133,11 +144,22 @@ class GenericIf : public PtrInterface::Notifiee {
   // Marks the interface for deletion, which stops its notifications, or takes the mark off.
   virtual void koxDoZombieReactors(bool zombie) { koxMarkedForDeletionIs(zombie); }
 
+  // What `holder` holds as a `type`, through its `voidPtrIs`; null for a null holder where
+  // `nullable`. A holder that is missing or of another type raises TypeException, which says what
+  // the operation takes and what it was given.
+  static void const* heldAs(GenericIf const* holder, KoxType const* type, bool nullable,
+                            Operand const& operand);
+
   [[noreturn]] static void throwTypeException(String8 const& name);
+  // "missing or wrong type: opSet of modTime takes double, given int". `given` may be null.
+  [[noreturn]] static void throwTypeException(Operand const& operand, String8 const& takes,
+                                              GenericIf const* given);
   [[noreturn]] static void throwConstException(String8 const& text);
   [[noreturn]] static void throwBadIndexAttrException(String8 const& attribute);
+  // Names the operation, and `supported` (say "opGet and opSet") when it is given.
   [[noreturn]] static void throwOpNotSupportedException(String8 const& attribute, std::uint32_t op,
-                                                        bool iterating);
+                                                        bool iterating,
+                                                        String8 const& supported = {});
   [[noreturn]] static void throwUnknownArgException(String8 const& name);
   [[noreturn]] static void throwUnknownAttrException(String8 const& name);
 

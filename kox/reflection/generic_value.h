@@ -7,11 +7,19 @@
 
 namespace Kox {
 
-// The type object of bool, int, unsigned, double or String8. A library adds its enumerations.
+// The type object of bool, int, unsigned, double or String8. A library adds its enumerations, and
+// marks each in `isBuiltin` too.
 template <class V>
 struct Builtin {
   static KoxType* _fwkType();
 };
+
+// Whether Builtin<V> has a type object. Without this, any other V would compile, and fail only when
+// linked.
+template <class V>
+inline constexpr bool isBuiltin =
+    std::is_same_v<V, bool> || std::is_same_v<V, int> || std::is_same_v<V, unsigned> ||
+    std::is_same_v<V, double> || std::is_same_v<V, String8>;
 
 template <class V>
 concept CountedReference = std::is_base_of_v<Ptr<std::remove_pointer_t<decltype(V().ptr())>>, V>;
@@ -24,11 +32,16 @@ KoxType* typeOf() {
   } else if constexpr (requires { V::_fwkType(); }) {
     return V::_fwkType();
   } else {
+    static_assert(isBuiltin<V>,
+                  "Kox::genericValue and Kox::valueOf take bool, int, unsigned, double, "
+                  "Kox::String8, Kox::Name, Cell::CellId, Kox::GenericIf::List, a registered "
+                  "enumeration or class, or a Kox::Ptr to a registered class");
     return Builtin<V>::_fwkType();
   }
 }
 
-// An interface that holds a copy of the value; for a Ptr, the object's interface, or null.
+// An interface that holds a copy of the value; for a Ptr, the object's interface, or null. A V
+// without a type object, such as a float or a text literal, does not compile.
 template <class V>
 Ptr<GenericIf> genericValue(V const& value, bool isConst = false) {
   if constexpr (requires { static_cast<PtrInterface*>(value.ptr()); }) {
@@ -48,6 +61,18 @@ V valueOf(GenericIf const* holder, char const* name = "value") {
   } else {
     if (!holder) GenericIf::throwTypeException(name);
     return *static_cast<V const*>(holder->voidPtrIs(typeOf<V>()));
+  }
+}
+
+// The same for a value that an operation was given, whose refusal says what the operation takes and
+// what it was given.
+template <class V>
+V valueOf(GenericIf const* holder, GenericIf::Operand const& operand) {
+  void const* const held = GenericIf::heldAs(holder, typeOf<V>(), CountedReference<V>, operand);
+  if constexpr (CountedReference<V>) {
+    return static_cast<decltype(V().ptr())>(static_cast<PtrInterface*>(const_cast<void*>(held)));
+  } else {
+    return *static_cast<V const*>(held);
   }
 }
 

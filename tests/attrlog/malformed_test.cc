@@ -167,9 +167,10 @@ TEST(Malformed, AnErrorQuotesAShortEscapedPrefixOfThePeersBytes) {
   expectRefusal(messages("b 81; " + creationOf("Zorva::Dir", huge, "b") + "; d 81; " +
                          creationOf("Zorva::Dir", huge, "d")),
                 malformed + R"(two roots are named 'N\x80\xff\x01\'\\)" + prefix + "'...");
-  // A name that is not quoted keeps its quotes.
+  // A full name, which is not quoted, keeps its quotes, and its end as well as its start.
   expectRefusal(messages(creationOf("Zorva::Dir", huge, "b") + "; b 105 0001"),
-                malformed + R"(no message 261 is known for N\x80\xff\x01'\\)" + prefix + "...");
+                malformed + R"(no message 261 is known for N\x80\xff\x01'\\)" +
+                    std::string(10, 'x') + "..." + std::string(48, 'x'));
 }
 
 }  // namespace

@@ -99,4 +99,20 @@ TEST(TextForm, ReadersRefuseMalformedText) {
   }
 }
 
+// An error quotes at most 64 bytes of a full name, and keeps the entity's own name at its end.
+TEST(TextForm, OfAFullNameInAnErrorKeepsItsStartAndItsEnd) {
+  std::string const sixtyFour = "lab/" + std::string(54, 'x') + "/run/\x80";
+  std::string const sixtyFive = "lab/" + std::string(55, 'x') + "/run/\x80";
+  struct Case {
+    std::string name, excerpt;
+  } const cases[] = {
+      {"lab/test/ping", "lab/test/ping"},
+      {sixtyFour, "lab/" + std::string(54, 'x') + "/run/\\x80"},
+      {sixtyFive, "lab/" + std::string(12, 'x') + "..." + std::string(42, 'x') + "/run/\\x80"},
+      {"\x01\xff" + std::string(200, '/'),
+       "\\x01\\xff" + std::string(14, '/') + "..." + std::string(48, '/')},
+  };
+  for (Case const& c : cases) EXPECT_EQ(Kox::fullNameExcerpt(c.name).view(), c.excerpt) << c.name;
+}
+
 }  // namespace

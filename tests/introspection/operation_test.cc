@@ -113,13 +113,16 @@ TEST_F(Operation, EntriesAreSetAndRemoved) {
 
 TEST_F(Operation, ARefusalNamesItsCauseAndChangesNothing) {
   using E = Kox::Exception;
-  struct Case {
+  struct Call {
     If object;
     char const* attribute;
     unsigned op;
     If index, value;
     E::Id exception;
-    char const* named;
+  };
+  struct Case {
+    Call call;
+    std::string message;
   };
   unsigned const tooLarge = 32;
   If const one = genericValue(1U), word = name("a"), first = genericValue(ArgIndex(0)),
@@ -127,45 +130,86 @@ TEST_F(Operation, ARefusalNamesItsCauseAndChangesNothing) {
            constDir = genericValue(dir, true), result = genericValue(Zorva::Test::Run::passed),
            constResult = genericValue(Zorva::Test::Run::passed, true),
            hollow = Zorva::Dir::_fwkType()->genericIf_(config.ptr(), false),
-           hollowWalk = Zorva::RunWalk::_fwkType()->genericIf_(nullptr, false);
-  char const* const isConst = "attempting to modify a const instance";
-  char const* const range = "ArgIndex::value < 0 or > ArgIndex::max not allowed";
+           hollowWalk = Zorva::RunWalk::_fwkType()->genericIf_(nullptr, false),
+           walkIf = Zorva::RunWalk::_fwkType()->genericIf(list({}).ptr(), false);
+  std::string const wrongType = "missing or wrong type: ";
+  std::string const isConst = "attempting to modify a const instance";
+  std::string const range = "ArgIndex::value < 0 or > ArgIndex::max not allowed";
+  std::string const reading = "opGet, opCount, opVersion and opHasKey";
+  std::string const changing = "opGet, opCount, opVersion, opHasKey, opSet and opDel";
   std::vector<Case> const cases{
-      {constDir, "activeSupeCellId", 0x80, one, {}, E::constId, isConst},
-      {constDir, "subdir", 0xff, {}, {}, E::constId, isConst},
-      {constDir, "subdir", 0x106, {}, {}, E::opNotSupportedId, " subdir"},
-      {dirIf, "subdir", 0x82, {}, {}, E::opNotSupportedId, "0x82 not supported: subdir"},
-      {configIf, "modTime", 1, {}, {}, E::opNotSupportedId, " modTime"},
-      {configIf, "modTime", 1, one, {}, E::badIndexAttrId, " modTime"},
-      {nodeIf, "id", 0x80, {}, one, E::opNotSupportedId, " id"},
-      {suiteIf, "lastTest", 0, {}, {}, E::opNotSupportedId, " lastTest"},
-      {suiteIf, "lastTest", 0x80, {}, dirIf, E::typeId, " Dir"},
-      {scriptIf, "showLog", 0x80, {}, {}, E::typeId, " showLog"},
-      {scriptIf, "showLog", 0x80, {}, one, E::typeId, " U32"},
-      {dirIf, "subdir", 0, {}, {}, E::typeId, " name"},
-      {scriptIf, "run", 0x81, {}, {}, E::typeId, " id"},
-      {scriptIf, "argv", 3, {}, {}, E::typeId, " kox_index"},
-      {scriptIf, "argv", 0x80, first, {}, E::typeId, " argv"},
-      {scriptIf, "argv", 0x80, badIndex, genericValue(Kox::String8("x")), E::rangeId, range},
-      {suiteRunIf, "run", 0x80, one, scriptIf, E::typeId, " Script"},
-      {dirIf, "subdir", 0x80, word, list({word}), E::badIndexAttrId, " subdir"},
-      {dirIf, "subdir", 0x80, {}, word, E::typeId, " Kox::GenericIf::List_"},
-      {dirIf, "subdir", 0x80, {}, list({}), E::typeId, " name"},
-      {dirIf, "subdir", 0x80, {}, list({word, word}), E::unknownArgId, " subdir"},
-      {scriptIf, "run", 0x80, {}, list({one, scriptIf}), E::unknownArgId, " run"},
-      {suiteIf, "node", 0x80, {}, list({nullptr, scriptIf}), E::typeId, " id"},
-      {suiteIf, "node", 0x80, {}, list({one}), E::typeId, " test"},
-      {suiteIf, "node", 0x80, {}, list({genericValue(3U), suiteIf}), E::nameInUseId, "not allowed"},
-      {hollow, "cellId", 0, {}, {}, E::typeId, " Dir"},
-      {hollow, "isNondestructing", 0, {}, {}, E::typeId, " Dir"},
-      {hollowWalk, "root", 0, {}, {}, E::typeId, "Walk"},
-      {result, "value", 0x80, {}, result, E::opNotSupportedId, " value"},
-      {result, "value", 1, {}, {}, E::opNotSupportedId, " value"},
-      {constResult, "value", 0x80, {}, result, E::constId, isConst},
-      {first, "hash", 0x80, {}, genericValue(32U), E::rangeId, range},
-      {first, "max", 0x80, {}, one, E::opNotSupportedId, " max"},
-      {result, "passed", 0, {}, {}, E::unknownAttrId, "'passed' of Result"},
-      {scriptIf, "Run", 0, {}, {}, E::unknownAttrId, "'Run' of Script"},
+      {{constDir, "activeSupeCellId", 0x80, one, {}, E::constId}, isConst},
+      {{constDir, "subdir", 0xff, {}, {}, E::constId}, isConst},
+      {{constDir, "subdir", 0x106, {}, {}, E::opNotSupportedId},
+       "operation opIsDefault not supported: subdir, which takes " + changing},
+      {{dirIf, "subdir", 0x82, {}, {}, E::opNotSupportedId},
+       "operation 0x82 not supported: subdir, which takes " + changing},
+      {{configIf, "modTime", 1, {}, {}, E::opNotSupportedId},
+       "operation opCount not supported: modTime, which takes opGet and opSet"},
+      {{configIf, "modTime", 1, one, {}, E::badIndexAttrId},
+       "no index allowed: opCount of modTime, given U32"},
+      {{configIf, "modTime", 0x80, {}, genericValue(1), E::typeId},
+       wrongType + "opSet of modTime takes double, given int"},
+      {{nodeIf, "id", 0x80, {}, one, E::opNotSupportedId},
+       "operation opSet not supported: id, which takes opGet"},
+      {{suiteIf, "lastTest", 0, {}, {}, E::opNotSupportedId},
+       "operation opGet not supported: lastTest, which takes opSet"},
+      {{suiteIf, "lastTest", 0x80, {}, dirIf, E::typeId},
+       wrongType + "opSet of lastTest takes Zorva::Test, given Zorva::Dir"},
+      {{scriptIf, "showLog", 0x80, {}, {}, E::typeId},
+       wrongType + "opSet of showLog takes bool, given nothing"},
+      {{scriptIf, "showLog", 0x80, {}, one, E::typeId},
+       wrongType + "opSet of showLog takes bool, given U32"},
+      {{dirIf, "subdir", 0, {}, {}, E::typeId},
+       wrongType + "opGet of subdir takes Kox::Name for name, given nothing"},
+      {{scriptIf, "run", 0x81, {}, {}, E::typeId},
+       wrongType + "opDel of run takes U32 for id, given nothing"},
+      {{scriptIf, "argv", 3, {}, {}, E::typeId},
+       wrongType + "opHasKey of argv takes Zorva::ArgIndex for kox_index, given nothing"},
+      {{scriptIf, "argv", 3, word, {}, E::typeId},
+       wrongType + "opHasKey of argv takes Zorva::ArgIndex for kox_index, given Kox::Name"},
+      {{scriptIf, "argv", 0x80, first, {}, E::typeId},
+       wrongType + "opSet of argv takes Kox::String8, given nothing"},
+      {{scriptIf, "argv", 0x80, badIndex, genericValue(Kox::String8("x")), E::rangeId}, range},
+      {{suiteRunIf, "run", 0x80, one, scriptIf, E::typeId},
+       wrongType + "opSet of run takes Zorva::Test::Run, given Zorva::Script"},
+      {{dirIf, "subdir", 0x80, word, list({word}), E::badIndexAttrId},
+       "no index allowed: opSet of subdir, given Kox::Name"},
+      {{dirIf, "subdir", 0x80, {}, word, E::typeId},
+       wrongType + "opSet of subdir takes Kox::GenericIf::List_, given Kox::Name"},
+      {{dirIf, "subdir", 0x80, {}, list({}), E::typeId},
+       wrongType + "opSet of subdir takes Kox::Name for name, given nothing"},
+      {{dirIf, "subdir", 0x80, {}, list({word, word}), E::unknownArgId},
+       "too many arguments: opSet of subdir takes 1, given 2"},
+      {{scriptIf, "run", 0x80, {}, list({one, scriptIf}), E::unknownArgId},
+       "too many arguments: opSet of run takes 1, given 2"},
+      {{suiteIf, "node", 0x80, {}, list({nullptr, scriptIf}), E::typeId},
+       wrongType + "opSet of node takes U32 for id, given nothing"},
+      {{suiteIf, "node", 0x80, {}, list({one}), E::typeId},
+       wrongType + "opSet of node takes Zorva::Test for test, given nothing"},
+      {{suiteIf, "node", 0x80, {}, list({genericValue(3U), suiteIf}), E::nameInUseId},
+       "Reinstantiating the entity with name '' where constructor parameter attribute _test has a "
+       "different value of '/lab/suite/all' than the current value of '/lab/test/ping' not "
+       "allowed"},
+      {{hollow, "cellId", 0, {}, {}, E::typeId}, wrongType + "Dir"},
+      {{hollow, "isNondestructing", 0, {}, {}, E::typeId}, wrongType + "Dir"},
+      {{hollowWalk, "root", 0, {}, {}, E::typeId}, wrongType + "EntityWalk"},
+      {{result, "value", 0x80, {}, result, E::opNotSupportedId},
+       "operation opSet not supported: value, which takes opGet"},
+      {{result, "value", 1, {}, {}, E::opNotSupportedId},
+       "operation opCount not supported: value, which takes opGet"},
+      {{constResult, "value", 0x80, {}, result, E::constId}, isConst},
+      {{first, "hash", 0x80, {}, genericValue(32U), E::rangeId}, range},
+      {{first, "hash", 0x80, {}, result, E::typeId},
+       wrongType + "opSet of hash takes U32, given Zorva::Test::Run::Result"},
+      {{first, "max", 0x80, {}, one, E::opNotSupportedId},
+       "operation opSet not supported: max, which takes opGet"},
+      {{walkIf, "root", 2, {}, {}, E::opNotSupportedId},
+       "operation opVersion not supported: root, which takes opGet and opSet"},
+      {{walkIf, "match", 0x80, {}, {}, E::opNotSupportedId},
+       "operation opSet not supported: match, which takes " + reading},
+      {{result, "passed", 0, {}, {}, E::unknownAttrId}, "unknown attribute: 'passed' of Result"},
+      {{scriptIf, "Run", 0, {}, {}, E::unknownAttrId}, "unknown attribute: 'Run' of Script"},
   };
 
   Journal journal;
@@ -186,13 +230,13 @@ TEST_F(Operation, ARefusalNamesItsCauseAndChangesNothing) {
     return result;
   };
   auto const before = counts();
-  for (Case const& c : cases) {
+  for (auto const& [c, message] : cases) {
     try {
       call(c.object, c.attribute, static_cast<Op::OpId>(c.op), c.index, c.value);
-      ADD_FAILURE() << c.attribute << " was not refused: " << c.named;
+      ADD_FAILURE() << c.attribute << " was not refused: " << message;
     } catch (E const& refusal) {
       EXPECT_TRUE(refusal.ids().test(c.exception)) << refusal.what();
-      EXPECT_THAT(refusal.what(), EndsWith(c.named));
+      EXPECT_EQ(refusal.what(), message);
     }
   }
   EXPECT_EQ(counts(), before);

@@ -47,6 +47,17 @@ TEST_F(Adoption, KeepsTheEntitiesAndTellsTheirReactorsOnlyWhatDiffers) {
   EXPECT_TRUE(lab->subdir("disk"));
 }
 
+// So a host can watch a replica from the first byte: its reactors hear each member arrive.
+TEST_F(Adoption, OfAnEmptyTreeTellsItsReactorsOfTheWholeFirstTransfer) {
+  fillSample(*lab);
+  Ptr<Zorva::Dir> const empty = cycles.keep(dirFactory("lab"));
+  Audience audience(empty);
+  reconnect(empty);
+  EXPECT_EQ(settle(), "");
+  EXPECT_EQ(copy(), empty);
+  EXPECT_EQ(audience.journal.take(), "subdir(net) suite(nightly) context");
+}
+
 TEST_F(Adoption, TakesApartWhatItSweeps) {
   fillSample(*lab->subdirIs("gone"));
   auto const older = staleReplica();

@@ -46,10 +46,12 @@ TEST_F(Refusal, OfBadRootsLeavesTheLinkWorking) {
   EXPECT_EQ(settle(), "");
 }
 
-// A replica's names are the peer's bytes: an error that names one quotes a short, escaped prefix.
-TEST(HostError, NamesAReplicaByAShortEscapedPrefix) {
+// A replica's names are the peer's bytes: an error that names one quotes a short excerpt, escaped,
+// which keeps the start of a long full name and its end, the entity's own name.
+TEST(HostError, NamesAReplicaByTheEscapedStartAndEndOfItsFullName) {
   std::string const huge = "N\x80\x01"s + std::string(100'000, 'x');
-  std::string const prefix = R"(N\x80\x01)"s + std::string(61, 'x') + "...";
+  std::string const named = R"(N\x80\x01)"s + std::string(13, 'x') + "..." + std::string(48, 'x');
+  std::string const member = named.substr(0, named.size() - 9) + "/subdir/m";
   CycleBreaker cycles;
   auto const root = cycles.keep(dirFactory(Kox::Name(huge)));
   root->subdirIs("m");
@@ -60,11 +62,11 @@ TEST(HostError, NamesAReplicaByAShortEscapedPrefix) {
   ASSERT_TRUE(replica);
 
   EXPECT_EQ(raised<RangeException>([&] { mirror.publish(replica); }),
-            prefix + " belongs to the peer");
+            named + " belongs to the peer");
   EXPECT_EQ(raised<RangeException>([&] { mirror.adopt(replica); }),
-            prefix + " is on this link already");
+            named + " is on this link already");
   EXPECT_EQ(raised<RangeException>([&] { mirror.publish(replica->subdir("m")); }),
-            prefix + " is a member, and a link carries whole trees");
+            member + " is a member, and a link carries whole trees");
 }
 
 TEST_F(Refusal, FollowsTheFlagsOfTheLatestPublication) {
@@ -153,13 +155,19 @@ TEST(ReadOnly, ThePublisherRefusesEveryChangeByThePeer) {
   });
 }
 
-TEST(ReadOnly, AReadOnlyReplicaSendsNoChangeAndTellsItsHost) {
-  tryEachChange({}, Flag::readOnlyOutbound, [](Ends& ends) {
-    EXPECT_FALSE(ends.mirror->idle());
-    EXPECT_THAT(raised<Kox::ReadOnlyException>([&] { ends.mirror->outgoing(); }),
-                HasSubstr("read-only proxy"));
-    EXPECT_EQ(carry(*ends.mirror, *ends.source), 0U);
-  });
+// The setter does not undo the change, and the next call that the host makes tells it.
+TEST(ReadOnly, AReadOnlyReplicaKeepsTheChangeButSendsNothingAndTellsItsHost) {
+  for (bool const receivesNext : {false, true}) {
+    tryEachChange({}, Flag::readOnlyOutbound, [&](Ends& ends) {
+      EXPECT_NE(difference(ends.lab, ends.copy()), "");
+      EXPECT_FALSE(ends.mirror->idle());
+      auto const next = [&] {
+        receivesNext ? receive(*ends.mirror, "") : static_cast<void>(ends.mirror->outgoing());
+      };
+      EXPECT_THAT(raised<Kox::ReadOnlyException>(next), HasSubstr("read-only proxy"));
+      EXPECT_EQ(carry(*ends.mirror, *ends.source), 0U);
+    });
+  }
 }
 
 TEST(ReadOnly, ThePeerCannotEmptyACollectionWithMarkers) {

@@ -31,7 +31,7 @@ Kox::Ptr<Kox::GenericIf> findOrCreateMember(Row row, T& entity,
                                             std::index_sequence<position...>) {
   using Arguments = typename Row::Arguments;
   request.checkNoIndex(row.name);
-  Kox::ArgumentReader reader(request.value());
+  Kox::ArgumentReader reader(request.value(), {request.op(), row.name, row.name});
   Arguments const arguments{reader.next<std::tuple_element_t<position, Arguments>>(
       memberArgumentNames<Row>[position])...};
   reader.finish(row.name);
@@ -40,8 +40,8 @@ Kox::Ptr<Kox::GenericIf> findOrCreateMember(Row row, T& entity,
 
 template <class Row, class T>
 void setEntry(Row row, T& entity, Kox::AttributeRequest const& request) {
-  auto key = Kox::valueOf<typename Row::Key>(request.index(), keyNameOf<Row>);
-  auto const value = Kox::valueOf<typename Row::Value>(request.value(), row.name);
+  auto key = request.take<typename Row::Key>(request.index(), row.name, keyNameOf<Row>);
+  auto const value = request.take<typename Row::Value>(request.value(), row.name, row.name);
   if constexpr (std::is_same_v<typename Row::Key, ArgIndex>) {
     key = ArgIndex(key.value());  // An interface made from raw bytes may hold any number.
   }
@@ -54,12 +54,14 @@ Kox::Ptr<Kox::GenericIf> collectionOp(Row row, T& entity, Kox::AttributeRequest 
   using Key = typename Row::Key;
   Kox::Ptr<T> const held(&entity);  // A reactor may drop the interface, and the entity with it.
   if (request.op() == Op::opDel) {
-    return request.answer((entity.*Row::del)(Kox::valueOf<Key>(request.index(), keyNameOf<Row>)));
+    return request.answer(
+        (entity.*Row::del)(request.take<Key>(request.index(), row.name, keyNameOf<Row>)));
   }
   if (request.op() != Op::opSet) {
     auto const& map = (entity.*Row::map)();
     return request.readCollection<Key>(
-        row.name, keyNameOf<Row>, map, [&](Key const& key) { return map[key] != nullptr; },
+        row.name, keyNameOf<Row>, Kox::AttributeRequest::changingCollection, map,
+        [&](Key const& key) { return map[key] != nullptr; },
         [&](Key const& key) { return (entity.*Row::get)(key); });
   }
   if constexpr (Row::kind == Kind::owned) {

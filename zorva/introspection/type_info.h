@@ -14,9 +14,13 @@ inline Kox::KoxType* Kox::Builtin<Zorva::Test::Run::Result>::_fwkType() {
   return Zorva::Test::Run::_fwkType_Result();
 }
 template <>
+inline constexpr bool Kox::isBuiltin<Zorva::Test::Run::Result> = true;
+template <>
 inline Kox::KoxType* Kox::Builtin<Zorva::Suite::ExecutionType>::_fwkType() {
   return Zorva::Suite::_fwkType_ExecutionType();
 }
+template <>
+inline constexpr bool Kox::isBuiltin<Zorva::Suite::ExecutionType> = true;
 
 namespace Zorva {
 

@@ -40,7 +40,7 @@ class EnumerationIf : public Kox::ValueIf<E, Self> {
                                        Kox::Ptr<Kox::GenericIf> const& value) override {
     if (op.attributeId() != valueId) this->throwUnknownAttrException(shortNameOf<E>);
     Kox::AttributeRequest const request(*this, op, index, value);
-    if (request.op() != Kox::GenericIf::AttributeOp::opGet) request.refuse("value");
+    if (request.op() != Kox::GenericIf::AttributeOp::opGet) request.refuse("value", "opGet");
     return Kox::make<Self>(this->val(), false);
   }
 
