@@ -49,8 +49,9 @@ class Custody {
   // The peer's addition under `newcomer` has replaced a member of this end's, before the peer can
   // have heard of that member. When the two additions cross, the initiator's wins: so at the
   // acceptor, the newcomer's release may mean only that the peer took this end's member in its
-  // place, and then the acceptor keeps the newcomer as a member of its own.
-  void memberReplaced(Entity const& own, EntityId newcomer);
+  // place, and then the acceptor keeps the newcomer as a member of its own. So does the initiator,
+  // when its own member lives on and so is never released to the acceptor.
+  void memberReplaced(Entity& own, EntityId newcomer);
 
   // The entity has died at the peer, which named it: does here what that death did there. The
   // release of a member that replaced one of this end's waits for the peer's settlement, in case
@@ -81,8 +82,9 @@ class Custody {
     }
   };
 
+  bool mayBeCrossing(Adapter& newcomer);
   void releaseNow(Adapter&);
-  void releaseOrKeep(Adapter&);
+  void releaseOrKeep(Adapter&, bool mayKeep);
   bool isInCarriedTree(Entity const&) const;
   bool isBelowWaitingRelease(Entity const&) const;
   void gatherStrays(Entities const& tree);
@@ -105,8 +107,12 @@ class Custody {
   // The peer's members that have replaced members of this end's, and the released ones among
   // them, still under their keys until the peer settles. A removal or a new member under the key
   // that was on its way before the peer settled shows that the release was meant.
-  std::set<EntityId> replacing_;
-  std::vector<Ptr<Adapter>> waitingReleases_;
+  std::map<EntityId, Ptr<Adapter>> replacing_;  // With the adapter of the member it replaced.
+  struct WaitingRelease {
+    Ptr<Adapter> newcomer;
+    Ptr<Adapter> replaced;  // At the initiator, this end's member that the newcomer replaced.
+  };
+  std::vector<WaitingRelease> waitingReleases_;
 };
 
 }  // namespace Kox::NboAttrLog

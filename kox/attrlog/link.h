@@ -20,9 +20,9 @@ struct LinkOptions {
 //
 // A tree has one writing end at a time. The publishing end writes first, and the other may take
 // over whenever both links are idle. Once they are, the replica equals the source. Writes that
-// cross are not reconciled, but lose nothing that a host added and no host removed: when both ends
-// fill one key, the initiator's member wins. A stalled peer costs the buffer, a bit per changed
-// attribute and a key per changed member.
+// cross are not reconciled: when both ends fill one key, the initiator's member wins, and the
+// README says which crossings lose what a host added. A stalled peer costs the buffer, a bit per
+// changed attribute and a key per changed member.
 //
 // A malformed or refused message, or a failure while a change was being written, closes the link
 // and is thrown as a Kox::Exception from the running or the next `receive` or `outgoing`. The

@@ -127,7 +127,7 @@ void takeMember(StreamAdapterOf<T>& adapter, Inbound& message) {
     }
   } catch (Kox::NameInUseException const&) {
     if (in.cursor() != idPosition) throw;  // The member is bound, so this came from a reactor.
-    if (auto const* const present = (owner.*Row::map)()[key]; present && demuxer) {
+    if (auto* const present = (owner.*Row::map)()[key]; present && demuxer) {
       demuxer->custody().memberReplaced(*present, id);
     }
     removeKey<Row>(adapter, owner, key);
