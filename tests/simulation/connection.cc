@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "kox/attrlog/anatomy.h"
 #include "kox/attrlog/demuxer_manager.h"
 #include "kox/core/scope_guard.h"
 #include "tests/simulation/oracle.h"
@@ -12,6 +13,7 @@ namespace {
 
 using Kox::Flag;
 using Kox::NboAttrLog::Link;
+using Adapter = Kox::Entity::KoxNboAttrLogSa;
 
 constexpr std::size_t smallestBuffer = std::size_t{64} * 1024;
 constexpr std::size_t everything = std::size_t{1} << 30;
@@ -50,6 +52,13 @@ void Connection::publishAlso(std::size_t end, std::size_t position) {
   if (ends_[end].link) ends_[end].unpublished.push_back(position);
 }
 
+void Connection::withdraw(std::size_t position) {
+  for (End& end : ends_) {
+    std::erase(end.publishes, position);
+    std::erase(end.unpublished, position);
+  }
+}
+
 void Connection::connect() {
   oracle_.connecting(*this);
   auto const working = linkWork(oracle_);
@@ -70,6 +79,10 @@ void Connection::open(End& end, bool initiates, bool guards) {
                end.flags.value());
 
   end.link.emplace(initiates ? Link::End::initiator : Link::End::acceptor, options);
+  end.writtenMarkers = end.sentMarkers = end.deliveredMarkers = MarkerScanner();
+  end.scannedAhead = 0;
+  end.arriving.clear();
+  end.settlements.clear();
   end.demuxer = newestDemuxer();
   end.bufferBytes = options.bufferBytes;
   for (std::size_t const position : peerOf(end).publishes) {
@@ -153,6 +166,23 @@ Connection::Counterpart Connection::counterpart(std::size_t end, Entity& entity)
   return {peer->koxNotifierEntity(), here.demuxer->isOwn(adapter->entityId())};
 }
 
+bool Connection::isTransferring(std::size_t end, Entity& owner, Kox::AttributeId collection) const {
+  End const& here = ends_[end];
+  if (!here.link || here.isAborted) return false;
+  for (Ptr<Entity> entity = &owner; entity; entity = Kox::NboAttrLog::replicableParent(*entity)) {
+    if (here.demuxer->custody().awaits(*entity)) return true;
+  }
+  Ptr<Adapter> const adapter = here.demuxer->announcedAdapter(owner);
+  if (!adapter || here.demuxer->isOwn(adapter->entityId())) return false;
+  if (here.arriving.contains({adapter->entityId().value(), collection})) return true;
+  // A flow goes through the attributes in ascending order, and passes a collection in full unless
+  // it sends only what changed.
+  Adapter const* const peer = ends_[1 - end].demuxer->reactor(adapter->entityId());
+  Kox::NboAttrLog::FlowOut const* const flow = peer ? peer->flowOut() : nullptr;
+  return flow && (flow->koxDataBits() & Kox::NboAttrLog::FlowOut::noFullPass) == 0 &&
+         flow->attrId() <= collection;
+}
+
 Connection::Namer Connection::namer(std::size_t end, Entity& entity) const {
   Kox::NboAttrLog::Demuxer const* const demuxer = ends_[end].link ? ends_[end].demuxer : nullptr;
   Ptr<Entity::KoxNboAttrLogSa> const adapter =
@@ -166,8 +196,22 @@ std::size_t Connection::send(End& end, std::size_t limit) {
   auto const working = linkWork(oracle_);
   publishWhatHasArrived(end);
   std::span<std::byte const> bytes = end.link->outgoing();
+  // A transfer is under way for the peer's host from the moment that it is written.
+  auto const unscanned = bytes.subspan(std::min(bytes.size(), end.scannedAhead));
+  for (MarkerScanner::Marker const& marker : end.writtenMarkers.feed(unscanned)) {
+    if (marker.type == Adapter::attrTransactionBegin) {
+      peerOf(end).arriving.emplace(marker.entity, marker.collection);
+    }
+  }
+  end.scannedAhead = std::max(bytes.size(), end.scannedAhead);
   bytes = bytes.first(std::min(bytes.size(), limit));
+  end.scannedAhead -= bytes.size();
   end.inFlight.insert(end.inFlight.end(), bytes.begin(), bytes.end());
+  std::size_t const settled = end.sentMarkers.settlements();
+  end.sentMarkers.feed(bytes);
+  for (std::size_t next = settled; next < end.sentMarkers.settlements(); ++next) {
+    end.settlements.push_back(oracle_.reachOf(end.host));
+  }
   // A sample is enough to tell runs apart, and most of the bytes are filling.
   constexpr std::size_t sampled = 256;
   world_.digest = world_.digest * 31 + bytes.size();
@@ -194,7 +238,18 @@ void Connection::deliver(End& from, std::size_t limit) {
   std::size_t const count = std::min(limit, from.inFlight.size() - from.delivered);
   if (world_.traces) traceMessages(from, from.delivered + count);
   auto const working = linkWork(oracle_);
-  to.link->receive(std::span(from.inFlight).subspan(from.delivered, count));
+  auto const bytes = std::span(from.inFlight).subspan(from.delivered, count);
+  to.link->receive(bytes);
+  std::size_t const settled = from.deliveredMarkers.settlements();
+  for (MarkerScanner::Marker const& marker : from.deliveredMarkers.feed(bytes)) {
+    if (marker.type != Adapter::attrTransactionBegin) {
+      to.arriving.erase({marker.entity, marker.collection});
+    }
+  }
+  for (std::size_t next = settled; next < from.deliveredMarkers.settlements(); ++next) {
+    oracle_.settlementArrived(from.settlements.front());
+    from.settlements.pop_front();
+  }
   from.delivered += count;
   if (from.delivered == from.inFlight.size() && (!world_.traces || from.traced == from.delivered)) {
     from.inFlight.clear();

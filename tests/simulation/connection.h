@@ -2,12 +2,16 @@
 
 #include <array>
 #include <cstddef>
+#include <deque>
 #include <optional>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "kox/attrlog/demuxer.h"
 #include "kox/attrlog/link.h"
 #include "tests/simulation/host.h"
+#include "tests/simulation/markers.h"
 
 namespace Simulation {
 
@@ -28,6 +32,8 @@ class Connection {
   bool isUp() const { return ends_[0].link.has_value(); }
   // That host publishes the root at that position too, as soon as it has one.
   void publishAlso(std::size_t end, std::size_t position);
+  // Neither host publishes the root at that position any more.
+  void withdraw(std::size_t position);
   // While it is down: each host will publish what the other did.
   void swapPublishers() { ends_[0].publishes.swap(ends_[1].publishes); }
 
@@ -55,6 +61,10 @@ class Connection {
     bool isNamedHere = false;
   };
   Counterpart counterpart(std::size_t end, Entity&) const;
+  // Whether a full transfer from the peer may still take away what that end's host adds to the
+  // owner's collection: the peer owes one, or has begun to send one that has not ended here, or
+  // the owner is in an adopted tree that the peer has yet to announce.
+  bool isTransferring(std::size_t end, Entity& owner, Kox::AttributeId collection) const;
   // How many entities that end's link has an adapter for.
   std::size_t adapters(std::size_t end) const { return ends_[end].demuxer->reactorCount(); }
 
@@ -70,6 +80,15 @@ class Connection {
     bool isAborted = false;
     unsigned stalledSteps = 0;
     std::vector<std::byte> inFlight{};  // From this end.
+    // A flow may write a whole transfer into the buffer at once, which its host takes later.
+    MarkerScanner writtenMarkers{};
+    std::size_t scannedAhead = 0;  // Of the bytes that `outgoing` offers, those scanned already.
+    MarkerScanner sentMarkers{};
+    MarkerScanner deliveredMarkers{};
+    // The full transfers that the peer has begun to send here, and that have not ended here yet.
+    std::set<std::pair<std::uint64_t, Kox::AttributeId>> arriving{};
+    // What this end's host reached when its link wrote each settlement still on its way.
+    std::deque<std::set<unsigned>> settlements{};
     std::size_t delivered = 0;
     std::size_t traced = 0;
   };

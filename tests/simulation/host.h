@@ -18,8 +18,9 @@ using Kox::Ptr;
 using Support::Entities;
 
 // The names of the roots. A host keeps each of them, or its copy, at the same position. The last
-// is a standalone run, named by its number, whose test is a copy of the peer's script.
-inline constexpr std::array rootNames{"lab", "settings", "annex", "1"};
+// is a standalone run, whose test is a copy of the peer's script; a run made a root has the empty
+// name.
+inline constexpr std::array rootNames{"lab", "settings", "annex", ""};
 inline constexpr std::size_t lab = 0, settings = 1, annex = 2, trial = 3;
 
 class Oracle;

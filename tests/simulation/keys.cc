@@ -19,7 +19,7 @@ void addKeys(T const& entity, Keys& keys) {
   forEachAttribute<T>([&]<class Row>(Row row) {
     if constexpr (Row::isCollection) {
       for (typename Row::Map::IteratorConst it(&(entity.*Row::map)()); it; it.advance()) {
-        keys.insert({row.id, textOf(it.key()), row.name});
+        keys.insert({row.id, textOf(it.key()), row.name, &*it.member()});
       }
     }
   });

@@ -13,6 +13,8 @@ struct Key {
   Kox::AttributeId collection;
   Kox::String8 key;
   char const* name;  // The collection's, for a message.
+  // What holds the key now: a member, or an entry's record. Another means a replacement.
+  void const* holder = nullptr;
 
   friend auto operator<=>(Key const& a, Key const& b) {
     return std::tie(a.collection, a.key) <=> std::tie(b.collection, b.key);

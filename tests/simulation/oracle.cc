@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdio>
 
+#include "kox/attrlog/anatomy.h"
+
 namespace Simulation {
 namespace {
 
@@ -66,16 +68,49 @@ void Oracle::changed(Host const& host, Entity& owner, Keys const& before, Keys c
   Instance const* const instance = find(host, owner);
   // Filling a copy whose named entity has gone is not kept: the release is on its way.
   if (!instance || isRetired(instance->identity)) return;
-  for (Key const& key : after) {
-    if (before.contains(key)) continue;
-    trace("  ", host.name(), " fills ", describe({instance->identity, key}));
-    facts_[{instance->identity, key}].promised.insert(host.name());
-  }
+  auto const [owners, isUnderRoot] = ownersOf(host, owner);
+  touched_[host.name()].insert(owners.begin(), owners.end());
+  bool const fillsOnly = std::ranges::includes(after, before);
+  if (!fillsOnly || after.size() != before.size() + 1)
+    touchedOtherwise_[host.name()].insert(owners.front());
+  // A key that another member or record holds now was emptied and filled again.
+  auto const isReplaced = [&](Key const& key) {
+    auto const found = before.find(key);
+    return found != before.end() && found->holder != key.holder;
+  };
   for (Key const& key : before) {
-    if (after.contains(key)) continue;
+    auto const found = after.find(key);
+    if (found != after.end() && !isReplaced(*found)) continue;
+    for (Fill& fill : fills_) {
+      if (fill.host == host.name() && fill.fact == Fact{instance->identity, key}) {
+        fill.isUndone = true;
+      }
+    }
     trace("  ", host.name(), " empties ", describe({instance->identity, key}));
     facts_.erase({instance->identity, key});
   }
+  for (Key const& key : after) {
+    if (before.contains(key) && !isReplaced(key)) continue;
+    bool const isExposed = isTransferring(host, owner, key.collection);
+    fills_.push_back({{instance->identity, key}, host.name(), owners, isUnderRoot, isExposed});
+    Fillers& fillers = facts_[{instance->identity, key}];
+    if (isExposed) {
+      trace("  a transfer may take away what ", host.name(),
+            " fills: ", describe({instance->identity, key}));
+      fillers.discardable.insert(host.name());
+    } else {
+      trace("  ", host.name(), " fills ", describe({instance->identity, key}));
+      fillers.promised.insert(host.name());
+    }
+  }
+}
+
+bool Oracle::isTransferring(Host const& host, Entity& owner, Kox::AttributeId collection) const {
+  return std::ranges::any_of(connections_, [&](Connection const& connection) {
+    return std::ranges::any_of(std::array<std::size_t, 2>{0, 1}, [&](std::size_t end) {
+      return &connection.host(end) == &host && connection.isTransferring(end, owner, collection);
+    });
+  });
 }
 
 // What the host filled in its copy stays with the copy, and no longer concerns the peer's entity.
@@ -100,25 +135,17 @@ void Oracle::ownNow(Host const& host, Entity& entity) {
   }
 }
 
-// What the adopter filled and its peer never had, adopt may discard. Whether it did shows at the
-// next quiet point.
+// What the adopter filled, adopt may discard: the adopted trees take the publisher's keys, which
+// the publisher may be about to remove. Whether it did shows at the next quiet point.
 void Oracle::connecting(Connection const& connection) {
+  hasConnected_ = true;
   for (std::size_t const end : {0, 1}) {
     Host const& adopter = connection.host(end);
-    Host const& publisher = connection.host(1 - end);
     bool const adopts = std::ranges::any_of(connection.publishes(1 - end), [&](std::size_t at) {
       return static_cast<bool>(adopter.roots()[at]);
     });
     if (!adopts) continue;
-
-    std::map<Identity, Keys> published;
-    for (Entity* const entity : publisher.census()) {
-      if (Instance const* const instance = find(publisher, *entity)) {
-        published[instance->identity].merge(keysOf(*entity));
-      }
-    }
     for (auto& [fact, fillers] : facts_) {
-      if (published[fact.identity].contains(fact.key)) continue;
       if (fillers.promised.erase(adopter.name()) == 0) continue;
       fillers.discardable.insert(adopter.name());
       trace("  adopt may discard what ", adopter.name(), " filled: ", describe(fact));
@@ -126,27 +153,96 @@ void Oracle::connecting(Connection const& connection) {
   }
 }
 
+std::set<Oracle::Identity> Oracle::reachOf(Host const& host) {
+  std::set<Identity> reached;
+  Support::Survey const survey(host.roots());
+  for (Ptr<Entity> const& entity : survey.entities()) {
+    if (Instance const* const instance = find(host, *entity)) reached.insert(instance->identity);
+  }
+  return reached;
+}
+
+void Oracle::settlementArrived(std::set<Identity> const& reached) {
+  settlements_.push_back(reached);
+}
+
 void Oracle::linkWorkIs(bool works) {
   linkWorks_ += works ? 1 : -1;
   if (linkWorks_ == 0) judgeDeaths();
 }
 
+std::pair<std::vector<Oracle::Identity>, bool> Oracle::ownersOf(Host const& host,
+                                                                Entity const& entity) {
+  std::vector<Identity> owners;
+  Ptr<Entity const> top = &entity;
+  for (Ptr<Entity const> next = top; next; next = Kox::NboAttrLog::replicableParent(*next)) {
+    if (Instance const* const instance = find(host, *next)) owners.push_back(instance->identity);
+    top = next;
+  }
+  bool const isUnderRoot = std::ranges::any_of(
+      host.roots(), [&](Ptr<Entity> const& root) { return root.ptr() == top.ptr(); });
+  return {owners, isUnderRoot};
+}
+
+// A fill that another host's change crossed is not promised, unless both filled that key.
+void Oracle::judgeCrossings() {
+  // Where both write all the time, what was kept once may yet be lost to a later crossing.
+  for (auto& [fact, fillers] : promisesOnlySharedKeys_ ? facts_ : decltype(facts_){}) {
+    fillers.discardable.insert(fillers.promised.begin(), fillers.promised.end());
+    fillers.promised.clear();
+  }
+  for (Fill const& fill : fills_) {
+    bool const isCrossed = std::ranges::any_of(touched_, [&](auto const& other) {
+      return other.first != fill.host && std::ranges::any_of(fill.owners, [&](Identity owner) {
+               return other.second.contains(owner);
+             });
+    });
+    // Both filled that key, and neither changed anything else of its owner.
+    auto const isCalm = [&](std::string const& name) {
+      std::set<Identity> const& others = touchedOtherwise_[name];
+      return !others.contains(fill.fact.identity);
+    };
+    bool const isShared = std::ranges::any_of(fills_, [&](Fill const& other) {
+      return other.host != fill.host && other.fact == fill.fact && other.isUnderRoot &&
+             !other.isExposed && !other.isUndone && isCalm(other.host) && isCalm(fill.host);
+    });
+    auto const fact = facts_.find(fill.fact);
+    bool const isPromised = isShared && fill.isUnderRoot && !fill.isUndone &&
+                            !(promisesOnlySharedKeys_ && hasConnected_);
+    if (!(isCrossed || promisesOnlySharedKeys_) || isPromised || fact == facts_.end()) continue;
+    if (fact->second.promised.erase(fill.host) == 0) continue;
+    trace("  crossed writes may lose what ", fill.host, " filled: ", describe(fill.fact));
+    fact->second.discardable.insert(fill.host);
+  }
+  fills_.clear();
+  touched_.clear();
+  touchedOtherwise_.clear();
+  hasConnected_ = false;
+}
+
 void Oracle::requireNothingLost() {
+  judgeCrossings();
   identifyAll();
+  // Only the members of a tree are promised. An entity that has left every tree lives as long as
+  // the end that named it keeps it, and the copies of one that died there are emptied.
   std::map<Identity, std::pair<Host const*, Ptr<Entity>>> reached;
   for (Host const& host : hosts_) {
-    Support::Survey const survey(host.roots());
-    for (Ptr<Entity> const& entity : survey.entities()) {
-      if (Instance const* const instance = find(host, *entity)) {
-        reached.try_emplace(instance->identity, &host, entity);
+    for (Ptr<Entity> const& root : host.roots()) {
+      for (Ptr<Entity> const& entity : root ? Kox::NboAttrLog::subtree(*root) : Entities()) {
+        if (Instance const* const instance = find(host, *entity)) {
+          reached.try_emplace(instance->identity, &host, entity);
+        }
       }
     }
   }
   std::map<Identity, Keys> held;
+  std::map<std::pair<std::string, Identity>, Keys> heldBy;
   for (Host const& host : hosts_) {
     for (Entity* const entity : host.census()) {
       if (Instance const* const instance = find(host, *entity)) {
-        held[instance->identity].merge(keysOf(*entity));
+        Keys keys = keysOf(*entity);
+        heldBy[{host.name(), instance->identity}].insert(keys.begin(), keys.end());
+        held[instance->identity].merge(keys);
       }
     }
   }
@@ -155,7 +251,15 @@ void Oracle::requireNothingLost() {
     Fillers& fillers = fact->second;
     auto const owner = reached.find(identity);
     if (held[identity].contains(key)) {
-      fillers.promised.merge(fillers.discardable);  // Adopt kept it.
+      // What adopt or a transfer kept at the host that filled it is its host's to keep. A copy of
+      // it elsewhere may be only waiting for its release.
+      Fact const& kept = fact->first;
+      std::erase_if(fillers.discardable, [&](std::string const& name) {
+        bool const isKept =
+            !promisesOnlySharedKeys_ && heldBy[{name, kept.identity}].contains(kept.key);
+        if (isKept) fillers.promised.insert(name);
+        return isKept;
+      });
     } else if (owner != reached.end() && fillers.promised.empty()) {
       fact = facts_.erase(fact);
       continue;
@@ -173,6 +277,13 @@ void Oracle::identityIs(Host const& host, Entity& entity, Instance& instance, Id
   if (instance.identity == identity) return;
   if (hosts_.front().world().traces) trace("  identity ", identity, ": ", host.label(&entity));
   instance.identity = identity;
+  // A host has one instance of an entity. An older copy that a link has bound anew elsewhere is
+  // the host's own from now on.
+  for (auto& [other, otherInstance] : instances_[&host]) {
+    if (other == &entity || otherInstance.identity != identity) continue;
+    ownNow(host, *const_cast<Entity*>(other));
+    break;
+  }
 }
 
 Oracle::Instance* Oracle::find(Host const& host, Entity const& entity) {
@@ -248,8 +359,12 @@ bool Oracle::isReachedAnywhere(Identity identity) {
 // A link let go of an entity that it named. That was sound only if no host's tree led to it.
 void Oracle::judgeDeaths() {
   std::vector<Identity> const deaths = std::exchange(deaths_, {});
+  std::vector<std::set<Identity>> const settlements = std::exchange(settlements_, {});
   for (Identity const identity : deaths) {
-    if (!isRetired(identity) && !isReachedAnywhere(identity)) retire(identity);
+    bool const wasDropped = std::ranges::any_of(
+        settlements,
+        [&](std::set<Identity> const& reached) { return !reached.contains(identity); });
+    if (!isRetired(identity) && (wasDropped || !isReachedAnywhere(identity))) retire(identity);
   }
 }
 

@@ -19,15 +19,28 @@ namespace Simulation {
 // The hosts' copies of one entity share an identity, which follows the links: a copy takes the
 // identity of the entity at the end that named it. The protocol may take away what it never
 // promised to keep, and that is forgiven:
-//   - adopt discards what the adopting host changed in the adopted trees and its peer never had;
+//   - adopt discards what the adopting host changed in the adopted trees, for the publisher's,
+//     and so does the end of a full transfer from the peer what the host added to that collection
+//     while the transfer was arriving;
+//   - writes that cross may lose what they add: a key that a host filled in an entity, while
+//     another host changed that entity or an owner above it before the next quiet point, is not
+//     promised; but when both filled the same key, and in a tree under a root, one of them stays;
+//   - only the members of a tree are promised: an entity that has left every tree lives as long
+//     as the end that named it keeps it;
 //   - once the end that named an entity has let go of it, the release empties its copies. That
-//     end's host let it go; or its link did, when no host's tree led to the entity any more.
+//     end's host let it go; or its link did, when no host's tree led to the entity any more, or
+//     when the peer's host reached it no longer as its link settled.
 class Oracle {
  public:
   Oracle(std::deque<Host> const& hosts, std::deque<Connection> const& connections)
       : hosts_(hosts), connections_(connections) {}
   Oracle(Oracle const&) = delete;
   Oracle& operator=(Oracle const&) = delete;
+
+  // Where both ends write all the time, crossed writes may lose any key but one that both ends
+  // filled, under a root and in a window without a new connection; and only that is promised, at
+  // the quiet point that ends the window.
+  void promiseOnlySharedKeys() { promisesOnlySharedKeys_ = true; }
 
   // From the hosts.
   void watched(Host const&, Entity&);
@@ -42,6 +55,12 @@ class Oracle {
   // Around every call into a link, in which a death that no change of a host's caused is the
   // link's doing.
   void linkWorkIs(bool);
+
+  // The identities that the host's trees reach now.
+  std::set<unsigned> reachOf(Host const&);
+  // A settlement that the link wrote when its host reached those has arrived at the peer, which
+  // may now let go of what that host no longer reached.
+  void settlementArrived(std::set<unsigned> const& reached);
 
   // At a quiet point. Raises what is lost.
   void requireNothingLost();
@@ -80,6 +99,10 @@ class Oracle {
   void retire(Identity);
   bool isRetired(Identity identity) const { return retired_.at(identity); }
   bool isReachedAnywhere(Identity);
+  bool isTransferring(Host const&, Entity& owner, Kox::AttributeId collection) const;
+  // The entity's identity and those of its owners, and whether the topmost is a root of the host.
+  std::pair<std::vector<Identity>, bool> ownersOf(Host const&, Entity const&);
+  void judgeCrossings();
   void judgeDeaths();
 
   std::deque<Host> const& hosts_;
@@ -87,9 +110,27 @@ class Oracle {
   std::unordered_map<Host const*, Instances> instances_;
   std::vector<bool> retired_{false};  // By identity; 0 names nothing.
   std::map<Fact, Fillers> facts_;
-  int linkWorks_ = 0;  // How deep in calls into links.
+  // Since the last quiet point: the entities that each host changed, with the owners above them,
+  // and what each filled, with whether that was under one of its roots.
+  struct Fill {
+    Fact fact;
+    std::string host;
+    std::vector<Identity> owners;
+    bool isUnderRoot;
+    bool isExposed;         // To a transfer from the peer, which may take it away.
+    bool isUndone = false;  // The same host emptied that key afterwards.
+  };
+  std::map<std::string, std::set<Identity>> touched_;
+  // The entities that a host changed otherwise than by filling one key.
+  std::map<std::string, std::set<Identity>> touchedOtherwise_;
+  std::vector<Fill> fills_;
+  bool promisesOnlySharedKeys_ = false;
+  bool hasConnected_ = false;  // Since the last quiet point: adopt and first transfers cross too.
+  int linkWorks_ = 0;          // How deep in calls into links.
   // The identities whose named entity a link let go of, to be judged once it is done.
   std::vector<Identity> deaths_;
+  // What the peers reached as they settled, for the deaths of this call into a link.
+  std::vector<std::set<Identity>> settlements_;
 };
 
 }  // namespace Simulation

@@ -20,6 +20,7 @@ void requireNoGarbage(Host const& host) {
 
 Scenario::Scenario(World& world, Topology topology)
     : world_(world), random_(world.random), topology_(topology) {
+  if (topology == Topology::crossing) oracle_.promiseOnlySharedKeys();
   Connection::Positions const catalogue{lab, settings};
   Host& a = hosts_.emplace_back(world, oracle_, "A");
   Host& b = hosts_.emplace_back(world, oracle_, "B");
@@ -120,7 +121,9 @@ void Scenario::publishRunOfPeersScript(Host& host) {
   Support::Survey const survey(peersTrees);
   for (Ptr<Entity> const& entity : survey.entities()) {
     auto const copy = Kox::dynamicCast<Zorva::Script>(entity);
-    Entity* const script = copy ? connection.counterpart(end, *copy).entity : nullptr;
+    // Only a copy of the peer's own: a tree may hold this host's entities too.
+    bool const isPeers = copy && connection.namer(end, *copy) == Connection::Namer::peer;
+    Entity* const script = isPeers ? connection.counterpart(end, *copy).entity : nullptr;
     auto const owner = script ? Kox::dynamicCast<Zorva::Dir>(script->parent()) : nullptr;
     if (!owner) continue;
 
@@ -137,6 +140,11 @@ void Scenario::publishRunOfPeersScript(Host& host) {
 }
 
 void Scenario::reconnect(Connection& connection) {
+  // A run cannot be adopted. The one that a host published is let go of at both ends.
+  if (trialPublisher_) {
+    connection.withdraw(trial);
+    for (Host& host : hosts_) host.rootIs(trial, nullptr);
+  }
   if (topology_ == Topology::turns && writer_ != publisher_) {
     // Either the writer's tree prevails, or it loses its turn and what it has not sent.
     if (random_.percent(50)) {
