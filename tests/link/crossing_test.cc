@@ -126,6 +126,54 @@ TEST_P(Crossing, AdditionsUnderOneKeyLeaveItFilledAtBoth) {
   }
 }
 
+// A host whose reactor puts a run back as soon as its own run 20 leaves, while the peer's crossing
+// addition of run 20 is being applied: the run that the reactor made stands at both ends.
+struct PutBack : Zorva::Script::Notifiee {
+  void onRun(unsigned key) override {
+    auto const ping = notifier();
+    if (key != 20 || ping->run(20) || std::exchange(hasPutBack, true)) return;
+    ping->runIs(20)->outputIs("put back");
+  }
+  bool hasPutBack = false;
+};
+
+class PuttingBack : public testing::TestWithParam<bool> {
+ protected:
+  CycleBreaker cycles;
+  Ptr<Zorva::Dir> lab = cycles.keep(Zorva::dirFactory("lab"));
+  Link initiator{Link::End::initiator, {smallestBuffer, {}}};
+  Link acceptor{Link::End::acceptor, {smallestBuffer, {}}};
+};
+
+INSTANTIATE_TEST_SUITE_P(, PuttingBack, testing::Bool(),
+                         [](testing::TestParamInfo<bool> const& info) {
+                           return info.param ? "AtTheInitiator" : "AtTheAcceptor";
+                         });
+
+TEST_P(PuttingBack, AReactorsNewMemberStandsAgainstTheCrossingAddition) {
+  lab->testIs("ping");
+  initiator.publish(lab);
+  pump(initiator, acceptor);
+  auto const copy = cycles.keep(Kox::dynamicCast<Zorva::Dir>(acceptor.replica("lab")));
+  Zorva::Dir& puttingBack = GetParam() ? *lab : *copy;
+  auto const reactor = Kox::make<PutBack>();
+  reactor->notifierIs(puttingBack.test("ping"));
+  reactor->isRegisteredNotifieeIs(true);
+  lab->test("ping")->runIs(20)->outputIs("the initiator's");
+  copy->test("ping")->runIs(20)->outputIs("the acceptor's");
+
+  cross(initiator, acceptor);
+  pump(initiator, acceptor);
+
+  EXPECT_TRUE(reactor->hasPutBack);
+  for (Zorva::Dir* const end : {lab.ptr(), copy.ptr()}) {
+    auto const run = end->test("ping")->run(20);
+    EXPECT_EQ(run ? std::string(run->output().view()) : "nothing", "put back");
+  }
+  EXPECT_EQ(difference(lab, copy), "");
+  reactor->notifierIs(nullptr);
+}
+
 // The same at the acceptor, message by message. Its run 1 of `ping` is taken by the initiator's
 // run 0x1001, which the initiator then releases. That is what a crossing looks like from here, so
 // the acceptor keeps the run until the initiator has settled, and then names it itself; unless the

@@ -133,7 +133,10 @@ void takeMember(StreamAdapterOf<T>& adapter, Inbound& message) {
     removeKey<Row>(adapter, owner, key);
     ApplyingInbound const applying(adapter);
     member = findOrCreate();
-    if (wasThere()) runCallback<Row>(adapter, key);  // A reactor has put one back.
+    // A reactor has put one back: a new member of its host's, which stands, as when a reactor
+    // fills the key before the peer's identifier is read. Bound to the peer's identifier, it would
+    // be taken apart by the peer's release of the member that it replaced.
+    if (wasThere()) return in.skipRest(), message.noteApplied();
   }
   member->koxMarkedForDeletionIs(false);
   message.noteApplied();
