@@ -79,10 +79,11 @@ void Connection::open(End& end, bool initiates, bool guards) {
                end.flags.value());
 
   end.link.emplace(initiates ? Link::End::initiator : Link::End::acceptor, options);
-  end.writtenMarkers = end.sentMarkers = end.deliveredMarkers = MarkerScanner();
+  end.writtenMarkers = end.deliveredMarkers = MarkerScanner();
   end.scannedAhead = 0;
   end.arriving.clear();
   end.settlements.clear();
+  end.reachWhileUnscanned.clear();
   end.demuxer = newestDemuxer();
   end.bufferBytes = options.bufferBytes;
   for (std::size_t const position : peerOf(end).publishes) {
@@ -113,6 +114,8 @@ void Connection::close() {
     world_.trace(end->host.name(), " closes its link to ", peerOf(*end).host.name());
     end->isAborted = true;  // A reactor must not reach the link while it is being destroyed.
     auto const working = linkWork(oracle_);
+    Kox::ScopeGuard const closed(
+        [this, before = oracle_.closingIs(&end->host)] { oracle_.closingIs(before); });
     end->link.reset();
     end->isAborted = false;
     end->inFlight.clear();
@@ -125,6 +128,8 @@ void Connection::abort(Host const& host) {
     if (&end.host != &host || !end.link || std::exchange(end.isAborted, true)) continue;
     world_.trace(host.name(), " aborts its link to ", peerOf(end).host.name());
     auto const working = linkWork(oracle_);
+    Kox::ScopeGuard const closed(
+        [this, before = oracle_.closingIs(&host)] { oracle_.closingIs(before); });
     end.link->close();
   }
 }
@@ -169,8 +174,18 @@ Connection::Counterpart Connection::counterpart(std::size_t end, Entity& entity)
 bool Connection::isTransferring(std::size_t end, Entity& owner, Kox::AttributeId collection) const {
   End const& here = ends_[end];
   if (!here.link || here.isAborted) return false;
-  for (Ptr<Entity> entity = &owner; entity; entity = Kox::NboAttrLog::replicableParent(*entity)) {
+  Ptr<Entity> top = &owner;
+  for (Ptr<Entity> entity = top; entity; entity = Kox::NboAttrLog::replicableParent(*entity)) {
     if (here.demuxer->custody().awaits(*entity)) return true;
+    top = entity;
+  }
+  // Out of the trees, only a reference leads to the owner, which the peer's transfer may drop.
+  Entities const& roots = here.host.roots();
+  bool const isMember = std::ranges::find(roots, top) != roots.end();
+  if (!isMember && std::ranges::any_of(roots, [&](Ptr<Entity> const& root) {
+        return root && here.demuxer->custody().awaits(*root);
+      })) {
+    return true;
   }
   Ptr<Adapter> const adapter = here.demuxer->announcedAdapter(owner);
   if (!adapter || here.demuxer->isOwn(adapter->entityId())) return false;
@@ -204,14 +219,10 @@ std::size_t Connection::send(End& end, std::size_t limit) {
     }
   }
   end.scannedAhead = std::max(bytes.size(), end.scannedAhead);
+  noteSettlementsWritten(end, bytes.size() < end.demuxer->out()->unsentBytes());
   bytes = bytes.first(std::min(bytes.size(), limit));
   end.scannedAhead -= bytes.size();
   end.inFlight.insert(end.inFlight.end(), bytes.begin(), bytes.end());
-  std::size_t const settled = end.sentMarkers.settlements();
-  end.sentMarkers.feed(bytes);
-  for (std::size_t next = settled; next < end.sentMarkers.settlements(); ++next) {
-    end.settlements.push_back(oracle_.reachOf(end.host));
-  }
   // A sample is enough to tell runs apart, and most of the bytes are filling.
   constexpr std::size_t sampled = 256;
   world_.digest = world_.digest * 31 + bytes.size();
@@ -221,6 +232,20 @@ std::size_t Connection::send(End& end, std::size_t limit) {
   end.link->sent(bytes.size());
   if (!bytes.empty()) world_.trace(end.host.name(), " sends ", bytes.size(), " bytes");
   return bytes.size();
+}
+
+// A settlement speaks for what the host reached when its link wrote it, in a call of `outgoing`;
+// by the time it is sent, the host may have reached much more.
+void Connection::noteSettlementsWritten(End& end, bool leavesSomeUnscanned) {
+  auto& snapshots = end.reachWhileUnscanned;
+  for (std::uint64_t const settledAt : end.writtenMarkers.settledAt()) {
+    while (!snapshots.empty() && snapshots.front().first < settledAt) snapshots.pop_front();
+    end.settlements.push_back(snapshots.empty() ? oracle_.reachOf(end.host)
+                                                : snapshots.front().second);
+  }
+  if (leavesSomeUnscanned && end.demuxer->isOpen()) {
+    snapshots.emplace_back(end.demuxer->out()->written(), oracle_.reachOf(end.host));
+  }
 }
 
 // Takes just enough from a full buffer for its flows to write a message or two, and so to stop

@@ -63,7 +63,8 @@ class Connection {
   Counterpart counterpart(std::size_t end, Entity&) const;
   // Whether a full transfer from the peer may still take away what that end's host adds to the
   // owner's collection: the peer owes one, or has begun to send one that has not ended here, or
-  // the owner is in an adopted tree that the peer has yet to announce.
+  // the owner is in an adopted tree that the peer has yet to announce, or out of the trees while
+  // the peer has yet to announce one of them.
   bool isTransferring(std::size_t end, Entity& owner, Kox::AttributeId collection) const;
   // How many entities that end's link has an adapter for.
   std::size_t adapters(std::size_t end) const { return ends_[end].demuxer->reactorCount(); }
@@ -83,12 +84,14 @@ class Connection {
     // A flow may write a whole transfer into the buffer at once, which its host takes later.
     MarkerScanner writtenMarkers{};
     std::size_t scannedAhead = 0;  // Of the bytes that `outgoing` offers, those scanned already.
-    MarkerScanner sentMarkers{};
     MarkerScanner deliveredMarkers{};
     // The full transfers that the peer has begun to send here, and that have not ended here yet.
     std::set<std::pair<std::uint64_t, Kox::AttributeId>> arriving{};
     // What this end's host reached when its link wrote each settlement still on its way.
     std::deque<std::set<unsigned>> settlements{};
+    // What the host reached at each call of `outgoing` that left written bytes unscanned, with
+    // where the written bytes ended then: a settlement among them was written in that call.
+    std::deque<std::pair<std::uint64_t, std::set<unsigned>>> reachWhileUnscanned{};
     std::size_t delivered = 0;
     std::size_t traced = 0;
   };
@@ -97,6 +100,7 @@ class Connection {
   void open(End&, bool initiates, bool guards);
   void publishWhatHasArrived(End&);
   std::size_t send(End&, std::size_t limit);
+  void noteSettlementsWritten(End&, bool leavesSomeUnscanned);
   void trickle(End&);
   void deliver(End& from, std::size_t limit);
   void traceMessages(End& from, std::size_t upTo);

@@ -1,6 +1,8 @@
 #include "tests/simulation/keys.h"
 
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include "zorva/model/attributes.h"
 
@@ -13,13 +15,26 @@ Kox::String8 textOf(Kox::Name const& key) { return key; }
 Kox::String8 textOf(unsigned key) { return std::to_string(key); }
 Kox::String8 textOf(ArgIndex key) { return std::to_string(key.value()); }
 
+template <class Member>
+Key keyHeldBy(Member const& member, Kox::AttributeId collection, char const* name,
+              Kox::String8 key) {
+  if constexpr (!requires { member.valuePtr(); }) {
+    return {collection, std::move(key), name, &member};
+  } else if constexpr (std::is_same_v<std::remove_cvref_t<decltype(member.value())>,
+                                      Kox::String8>) {
+    return {collection, std::move(key), name, nullptr, member.value()};
+  } else {
+    return {collection, std::move(key), name, member.valuePtr()};
+  }
+}
+
 template <class T>
 void addKeys(T const& entity, Keys& keys) {
   if constexpr (isDerived<T>) addKeys<typename TypeInfo<T>::Base>(entity, keys);
   forEachAttribute<T>([&]<class Row>(Row row) {
     if constexpr (Row::isCollection) {
       for (typename Row::Map::IteratorConst it(&(entity.*Row::map)()); it; it.advance()) {
-        keys.insert({row.id, textOf(it.key()), row.name, &*it.member()});
+        keys.insert(keyHeldBy(*it.member(), row.id, row.name, textOf(it.key())));
       }
     }
   });

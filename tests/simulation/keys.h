@@ -13,8 +13,12 @@ struct Key {
   Kox::AttributeId collection;
   Kox::String8 key;
   char const* name;  // The collection's, for a message.
-  // What holds the key now: a member, or an entry's record. Another means a replacement.
+  // What holds the key now: a member, or the entity that an entry refers to; or an entry's text.
+  // Another means a replacement, even where a new record has taken the old one's place in memory.
   void const* holder = nullptr;
+  Kox::String8 text{};
+
+  bool isHeldAlike(Key const& other) const { return holder == other.holder && text == other.text; }
 
   friend auto operator<=>(Key const& a, Key const& b) {
     return std::tie(a.collection, a.key) <=> std::tie(b.collection, b.key);

@@ -23,10 +23,14 @@ class MarkerScanner {
   std::vector<Marker> feed(std::span<std::byte const>);
   // How many settlements the bytes so far have completed.
   std::size_t settlements() const { return settlements_; }
+  // Where each settlement that the last bytes completed ends, counted from the first byte.
+  std::vector<std::uint64_t> const& settledAt() const { return settledAt_; }
 
  private:
   std::vector<std::byte> pending_;
+  std::uint64_t consumed_ = 0;  // The bytes before the first pending one.
   std::size_t settlements_ = 0;
+  std::vector<std::uint64_t> settledAt_;
 };
 
 }  // namespace Simulation

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <iterator>
 
 #include "kox/attrlog/anatomy.h"
 
@@ -58,6 +59,7 @@ void Oracle::died(Host const& host, Entity const& entity) {
   instances.erase(found);
   // Only the death of the entity that the others are copies of empties them.
   bool const isNamedHere = instance.namesIt || !entity.hasEntityFlag(Entity::namedByPeer);
+  if (!isNamedHere && closing_ == &host) return forgiveFillsOf(host, instance.identity);
   if (!isNamedHere || isRetired(instance.identity)) return;
   if (linkWorks_ > 0 && !host.isChanging()) return deaths_.push_back(instance.identity);
   retire(instance.identity);
@@ -76,7 +78,7 @@ void Oracle::changed(Host const& host, Entity& owner, Keys const& before, Keys c
   // A key that another member or record holds now was emptied and filled again.
   auto const isReplaced = [&](Key const& key) {
     auto const found = before.find(key);
-    return found != before.end() && found->holder != key.holder;
+    return found != before.end() && !found->isHeldAlike(key);
   };
   for (Key const& key : before) {
     auto const found = after.find(key);
@@ -135,6 +137,15 @@ void Oracle::ownNow(Host const& host, Entity& entity) {
   }
 }
 
+void Oracle::forgiveFillsOf(Host const& host, Identity identity) {
+  auto fact = facts_.lower_bound({identity, {}});
+  for (; fact != facts_.end() && fact->first.identity == identity; ++fact) {
+    if (fact->second.promised.erase(host.name()) == 0) continue;
+    fact->second.discardable.insert(host.name());
+    trace("  the close may lose what ", host.name(), " filled: ", describe(fact->first));
+  }
+}
+
 // What the adopter filled, adopt may discard: the adopted trees take the publisher's keys, which
 // the publisher may be about to remove. Whether it did shows at the next quiet point.
 void Oracle::connecting(Connection const& connection) {
@@ -153,10 +164,24 @@ void Oracle::connecting(Connection const& connection) {
   }
 }
 
+// What the host's trees lead to: their members, what those refer to, and the members of that. An
+// entity that nothing leads to lives as long as the end that named it keeps it, and the copies of
+// one that died there are emptied. Where both write all the time, only the members of a tree are
+// promised: additions that cross under one key of an owner out of its tree may both be lost.
+Entities Oracle::promisedOf(Host const& host) const {
+  if (!promisesOnlySharedKeys_) {
+    return Support::Survey(host.roots(), Support::Survey::Owners::ignored).entities();
+  }
+  Entities members;
+  for (Ptr<Entity> const& root : host.roots()) {
+    if (root) std::ranges::move(Kox::NboAttrLog::subtree(*root), std::back_inserter(members));
+  }
+  return members;
+}
+
 std::set<Oracle::Identity> Oracle::reachOf(Host const& host) {
   std::set<Identity> reached;
-  Support::Survey const survey(host.roots());
-  for (Ptr<Entity> const& entity : survey.entities()) {
+  for (Ptr<Entity> const& entity : promisedOf(host)) {
     if (Instance const* const instance = find(host, *entity)) reached.insert(instance->identity);
   }
   return reached;
@@ -223,15 +248,11 @@ void Oracle::judgeCrossings() {
 void Oracle::requireNothingLost() {
   judgeCrossings();
   identifyAll();
-  // Only the members of a tree are promised. An entity that has left every tree lives as long as
-  // the end that named it keeps it, and the copies of one that died there are emptied.
   std::map<Identity, std::pair<Host const*, Ptr<Entity>>> reached;
   for (Host const& host : hosts_) {
-    for (Ptr<Entity> const& root : host.roots()) {
-      for (Ptr<Entity> const& entity : root ? Kox::NboAttrLog::subtree(*root) : Entities()) {
-        if (Instance const* const instance = find(host, *entity)) {
-          reached.try_emplace(instance->identity, &host, entity);
-        }
+    for (Ptr<Entity> const& entity : promisedOf(host)) {
+      if (Instance const* const instance = find(host, *entity)) {
+        reached.try_emplace(instance->identity, &host, entity);
       }
     }
   }
@@ -344,8 +365,7 @@ bool Oracle::isReachedAnywhere(Identity identity) {
       return instance && instance->identity == identity;
     });
     if (!hasInstance) continue;
-    Support::Survey const survey(host.roots());
-    for (Ptr<Entity> const& entity : survey.entities()) {
+    for (Ptr<Entity> const& entity : promisedOf(host)) {
       Instance const* const instance = find(host, *entity);
       if (!instance || instance->identity != identity) continue;
       trace("  a link let go of identity ", identity, ", but ", host.label(entity),

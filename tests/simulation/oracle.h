@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "tests/simulation/connection.h"
@@ -19,17 +20,22 @@ namespace Simulation {
 // The hosts' copies of one entity share an identity, which follows the links: a copy takes the
 // identity of the entity at the end that named it. The protocol may take away what it never
 // promised to keep, and that is forgiven:
+//   - only what a host's trees lead to is promised: their members, what those refer to, and the
+//     members of that. An entity that nothing leads to lives as long as the end that named it
+//     keeps it;
 //   - adopt discards what the adopting host changed in the adopted trees, for the publisher's,
 //     and so does the end of a full transfer from the peer what the host added to that collection
-//     while the transfer was arriving;
+//     while the transfer was arriving; until the peer has announced the adopted trees, what the
+//     host changes out of them may lose the reference that leads to it;
 //   - writes that cross may lose what they add: a key that a host filled in an entity, while
 //     another host changed that entity or an owner above it before the next quiet point, is not
 //     promised; but when both filled the same key, and in a tree under a root, one of them stays;
-//   - only the members of a tree are promised: an entity that has left every tree lives as long
-//     as the end that named it keeps it;
+//   - a link that closes lets go of the copies that its host's trees do not hold, and with one
+//     goes what the host filled in it and the bytes in flight had yet to bring to the end that
+//     named it;
 //   - once the end that named an entity has let go of it, the release empties its copies. That
 //     end's host let it go; or its link did, when no host's tree led to the entity any more, or
-//     when the peer's host reached it no longer as its link settled.
+//     when the peer's trees did not lead to it as its link wrote a settlement that has arrived.
 class Oracle {
  public:
   Oracle(std::deque<Host> const& hosts, std::deque<Connection> const& connections)
@@ -38,8 +44,8 @@ class Oracle {
   Oracle& operator=(Oracle const&) = delete;
 
   // Where both ends write all the time, crossed writes may lose any key but one that both ends
-  // filled, under a root and in a window without a new connection; and only that is promised, at
-  // the quiet point that ends the window.
+  // filled in a tree member, under a root and in a window without a new connection; and only that
+  // is promised, at the quiet point that ends the window.
   void promiseOnlySharedKeys() { promisesOnlySharedKeys_ = true; }
 
   // From the hosts.
@@ -56,7 +62,10 @@ class Oracle {
   // link's doing.
   void linkWorkIs(bool);
 
-  // The identities that the host's trees reach now.
+  // Around the closing of that host's link. Answers the host whose link was closing before.
+  Host const* closingIs(Host const* host) { return std::exchange(closing_, host); }
+
+  // The identities that the host's trees lead to now.
   std::set<unsigned> reachOf(Host const&);
   // A settlement that the link wrote when its host reached those has arrived at the peer, which
   // may now let go of what that host no longer reached.
@@ -98,7 +107,10 @@ class Oracle {
   void identifyAll();
   void retire(Identity);
   bool isRetired(Identity identity) const { return retired_.at(identity); }
+  Entities promisedOf(Host const&) const;
   bool isReachedAnywhere(Identity);
+  // The host's fills of that identity are no longer promised.
+  void forgiveFillsOf(Host const&, Identity);
   bool isTransferring(Host const&, Entity& owner, Kox::AttributeId collection) const;
   // The entity's identity and those of its owners, and whether the topmost is a root of the host.
   std::pair<std::vector<Identity>, bool> ownersOf(Host const&, Entity const&);
@@ -127,6 +139,7 @@ class Oracle {
   bool promisesOnlySharedKeys_ = false;
   bool hasConnected_ = false;  // Since the last quiet point: adopt and first transfers cross too.
   int linkWorks_ = 0;          // How deep in calls into links.
+  Host const* closing_ = nullptr;
   // The identities whose named entity a link let go of, to be judged once it is done.
   std::vector<Identity> deaths_;
   // What the peers reached as they settled, for the deaths of this call into a link.

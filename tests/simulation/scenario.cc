@@ -1,7 +1,9 @@
 #include "tests/simulation/scenario.h"
 
 #include <set>
+#include <unordered_set>
 
+#include "kox/attrlog/attr_log_type.h"
 #include "tests/simulation/changes.h"
 #include "tests/support/links.h"
 
@@ -240,12 +242,30 @@ void Scenario::requireEqualTrees() {
 // A member of an adopted tree that its host took out before the peer's transfer reached it is
 // kept by the link until it closes, so that its cycles can be broken then. That is no debt to the
 // peer, and is left out.
+//
+// A copy that a link keeps of the peer's entity holds here what that entity holds there, though no
+// change that its host saw may have led the host to the copy.
 void Scenario::requireSettled() {
   using Namer = Connection::Namer;
   for (Host const& host : hosts_) {
+    std::unordered_set<Entity const*> heldByCopies;
+    for (Connection const& connection : connections_) {
+      for (std::size_t const end : {0, 1}) {
+        if (&connection.host(end) != &host || !connection.isUp()) continue;
+        for (Entity* const original : connection.host(1 - end).census()) {
+          if (connection.namer(1 - end, *original) != Namer::thisEnd) continue;
+          Entity* const copy = connection.counterpart(1 - end, *original).entity;
+          if (!copy) continue;
+          Entities held;
+          copy->koxAttrLogType()->appendMembers(*copy, held);
+          copy->koxAttrLogType()->appendReferences(*copy, held);
+          for (Ptr<Entity> const& entity : held) heldByCopies.insert(entity.ptr());
+        }
+      }
+    }
     std::string labels;
     for (Ptr<Entity> const& entity : host.unheld()) {
-      if (host.removedHere(*entity)) continue;
+      if (host.removedHere(*entity) || heldByCopies.contains(entity.ptr())) continue;
       std::set<Namer> namers;
       for (Connection const& connection : connections_) {
         for (std::size_t const end : {0, 1}) {

@@ -35,7 +35,11 @@ class Survey {
     }
   };
 
-  explicit Survey(Entities const& roots) {
+  // Whether an entity leads to its owner too. Without, the survey reaches what the roots lead to
+  // downward: their members, what those refer to, and the members of that.
+  enum class Owners { followed, ignored };
+
+  explicit Survey(Entities const& roots, Owners owners = Owners::followed) : owners_(owners) {
     for (auto const& root : roots) note("root", root.ptr());
     for (std::size_t next = 0; next < entities_.size(); ++next) visit(*entities_[next]);
   }
@@ -71,7 +75,7 @@ class Survey {
     subject_ = &entity;
     note("kind", Kox::String8(kindOf(&entity)));
     note("name", entity.name());
-    note("parent", entity.parent().ptr());
+    if (owners_ == Owners::followed) note("parent", entity.parent().ptr());
     note("isNondestructing", entity.isNondestructing());
     if (auto const* config = dynamic_cast<Zorva::Config const*>(&entity)) {
       note("modTime", config->modTime());
@@ -154,6 +158,7 @@ class Survey {
     note(std::move(attribute), "#" + std::to_string(found->second) + " " + keyText(entity->name()));
   }
 
+  Owners const owners_;
   Entities entities_;
   std::unordered_map<Kox::Entity const*, std::size_t> numbers_;
   std::vector<Fact> facts_;
