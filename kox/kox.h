@@ -1,10 +1,7 @@
 // All of Kox.
 #pragma once
 
-// Or an older standard's first error would be one from deep inside a header.
-#if __cplusplus < 202002L
-#error "Kox and Zorva need C++20: compile with -std=c++20 or later"
-#endif
+#include "kox/core/cxx20.h"
 
 #include "cell/cell_id.h"
 #include "kox/attrlog/cell_id_log.h"

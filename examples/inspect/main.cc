@@ -4,7 +4,7 @@
 #include <iostream>
 #include <string>
 
-#include "kox/kox.h"
+#include <kox/kox.h>
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "kox/attrlog/link.h"
+#include <kox/attrlog/link.h>
 
 class Connection {
  public:

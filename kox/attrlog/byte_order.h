@@ -1,6 +1,8 @@
 // Unsigned numbers in network byte order, most significant byte first.
 #pragma once
 
+#include "kox/core/cxx20.h"
+
 #include <bit>
 #include <concepts>
 #include <cstddef>

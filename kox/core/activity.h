@@ -1,6 +1,8 @@
 // Deferred notification: reactors wait in an activity until the host runs it.
 #pragma once
 
+#include "kox/core/cxx20.h"
+
 #include <list>
 #include <optional>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kox/core/cxx20.h"
+
 #include "kox/core/flags.h"
 #include "kox/core/ptr.h"
 #include "kox/core/ptr_interface.h"

@@ -1,6 +1,8 @@
 // Text forms of values, and the readers that take them back.
 #pragma once
 
+#include "kox/core/cxx20.h"
+
 #include "kox/core/string.h"
 
 namespace Kox {

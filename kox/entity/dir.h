@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kox/core/cxx20.h"
+
 #include "kox/collections/hash_map.h"
 #include "kox/entity/entity.h"
 

@@ -1,6 +1,8 @@
 // The arguments of a constructor, as generic values.
 #pragma once
 
+#include "kox/core/cxx20.h"
+
 #include <initializer_list>
 
 #include "kox/collections/linked_queue.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kox/core/cxx20.h"
+
 #include "kox/collections/link_queue.h"
 #include "kox/reflection/generic_if_entity.h"
 

@@ -1,6 +1,8 @@
 // The generic interfaces and the type objects of counted objects.
 #pragma once
 
+#include "kox/core/cxx20.h"
+
 #include "kox/reflection/generic_value.h"
 #include "kox/reflection/text_form.h"
 

@@ -1,6 +1,8 @@
 // From typed values to generic interfaces and back.
 #pragma once
 
+#include "kox/core/cxx20.h"
+
 #include <type_traits>
 
 #include "kox/reflection/kox_type.h"

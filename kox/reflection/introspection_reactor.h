@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kox/core/cxx20.h"
+
 #include <vector>
 
 #include "kox/reflection/kox_type.h"

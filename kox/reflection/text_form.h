@@ -1,6 +1,8 @@
 // The text forms of everything that has a type object. Each reads back to the same value.
 #pragma once
 
+#include "kox/core/cxx20.h"
+
 #include <concepts>
 #include <string>
 #include <typeinfo>

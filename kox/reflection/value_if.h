@@ -1,6 +1,8 @@
 // The generic interface and the type object of a value.
 #pragma once
 
+#include "kox/core/cxx20.h"
+
 #include <cstring>
 #include <type_traits>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kox/core/cxx20.h"
+
 #include <type_traits>
 
 #include "kox/reflection/generic_if_entity.h"

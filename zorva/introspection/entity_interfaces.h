@@ -2,6 +2,8 @@
 // handler for every attribute that can change. The entity may be null.
 #pragma once
 
+#include "kox/core/cxx20.h"
+
 #include "zorva/introspection/entity_if.h"
 
 namespace Zorva {

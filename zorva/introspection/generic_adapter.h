@@ -1,6 +1,8 @@
 // The reactor through which a generic interface watches its entity.
 #pragma once
 
+#include "kox/core/cxx20.h"
+
 #include "zorva/introspection/entity_interfaces.h"
 #include "zorva/model/reactor_adapter.h"
 

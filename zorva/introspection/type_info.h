@@ -1,6 +1,8 @@
 // What introspection knows about the types beyond their attribute tables.
 #pragma once
 
+#include "kox/core/cxx20.h"
+
 #include <array>
 #include <string_view>
 

@@ -1,6 +1,8 @@
 // The classes of the fourteen type objects. Each one's `_fwkType()` is in module.cc.
 #pragma once
 
+#include "kox/core/cxx20.h"
+
 #include "kox/attrlog/attr_log_type.h"
 #include "zorva/introspection/entity_interfaces.h"
 #include "zorva/introspection/value_interfaces.h"

@@ -1,6 +1,8 @@
 // The generic interfaces of the argument index and the enumerations. Each holds a copy of a value.
 #pragma once
 
+#include "kox/core/cxx20.h"
+
 #include "kox/reflection/attribute_request.h"
 #include "kox/reflection/value_if.h"
 #include "zorva/introspection/type_info.h"

@@ -1,6 +1,8 @@
 // The generic interfaces of the two walks.
 #pragma once
 
+#include "kox/core/cxx20.h"
+
 #include "kox/reflection/argument_list.h"
 #include "kox/reflection/attribute_request.h"
 #include "zorva/introspection/type_info.h"
