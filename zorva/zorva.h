@@ -1,6 +1,8 @@
 // All of Zorva, and the Kox it stands on.
 #pragma once
 
+#include "kox/core/cxx20.h"
+
 #include "kox/kox.h"
 #include "zorva/attrlog/stream_adapters.h"
 #include "zorva/introspection/entity_interfaces.h"

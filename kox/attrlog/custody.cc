@@ -131,73 +131,10 @@ void Custody::referenceDropped(Ptr<Entity> const& entity) {
 }
 
 void Custody::settle() {
-  std::vector<WaitingRelease> const waiting = std::exchange(waitingReleases_, {});
-  // First, since what those releases drop was dropped before the peer settled.
-  for (WaitingRelease const& release : waiting) {
-    if (!release.replaced) releaseOrKeep(*release.newcomer, true);
-  }
-  for (EntityId const id : std::exchange(lingering_, {})) demuxer_.stopKeeping(id);
-  // Now that the peer no longer needs it, whether this end's member lives on.
-  for (WaitingRelease const& release : waiting) {
-    if (!release.replaced) continue;
-    Adapter const& own = *release.replaced;
-    bool const livesOn = demuxer_.reactor(own.entityId()) == &own && own.koxNotifierEntity();
-    releaseOrKeep(*release.newcomer, livesOn);
-  }
   for (EntityId const id : std::exchange(lingering_, {})) demuxer_.stopKeeping(id);
 }
 
-void Custody::memberReplaced(Entity& own, EntityId newcomer) {
-  Ptr<Adapter> const adapter = own.koxNboAttrLogSa(demuxer_.out());
-  if (adapter && demuxer_.isOwn(adapter->entityId())) replacing_[newcomer] = adapter;
-}
-
-// At the acceptor, the newcomer's release may be the initiator's taking this end's member in its
-// place. At the initiator it may be the acceptor's taking this end's member, if that outlives the
-// settlement: then nothing of the crossing reaches the acceptor, and this end keeps the newcomer.
-bool Custody::mayBeCrossing(Adapter& newcomer) {
-  auto replaced = replacing_.extract(newcomer.entityId());
-  Entity const* const entity = newcomer.koxNotifierEntity();
-  if (!replaced || !entity || !isInCarriedTree(*entity)) return false;
-  Ptr<Adapter> own = demuxer_.isAcceptor() ? nullptr : std::move(replaced.mapped());
-  waitingReleases_.push_back({&newcomer, std::move(own)});
-  return true;
-}
-
-void Custody::release(Adapter& adapter) {
-  Ptr<Entity> const entity = adapter.koxNotifierEntity();
-  if (mayBeCrossing(adapter)) return;
-  // A member's release follows its owner's, and is kept with it.
-  if (entity && isBelowWaitingRelease(*entity)) return waitingReleases_.push_back({&adapter, {}});
-  releaseNow(adapter);
-}
-
-// The peer has settled since it released the member. If the member is still where it was, the
-// peer has taken this end's in its place, and this end now names the member itself.
-void Custody::releaseOrKeep(Adapter& adapter, bool mayKeep) {
-  if (demuxer_.reactor(adapter.entityId()) != &adapter) return;  // Unbound meanwhile.
-  Entity const* const entity = adapter.koxNotifierEntity();
-  if (mayKeep && entity && isInCarriedTree(*entity)) return demuxer_.announcer().forget(adapter);
-  releaseNow(adapter);
-}
-
-bool Custody::isBelowWaitingRelease(Entity const& entity) const {
-  for (Ptr<Entity> owner = replicableParent(entity); owner; owner = replicableParent(*owner)) {
-    for (WaitingRelease const& waiting : waitingReleases_) {
-      if (waiting.newcomer->koxNotifierEntity() == owner) return true;
-    }
-  }
-  return false;
-}
-
-// Whether the entity is a member below a root that the link carries. Crossing writes are made by
-// hosts that reach the member from the root; a member that has left the tree is going for good.
-bool Custody::isInCarriedTree(Entity const& entity) const {
-  Ptr<Entity> top = replicableParent(entity);
-  if (!top) return false;
-  while (Ptr<Entity> const owner = replicableParent(*top)) top = owner;
-  return isReplica(*top) || isPublished(*top);
-}
+void Custody::release(Adapter& adapter) { releaseNow(adapter); }
 
 void Custody::releaseNow(Adapter& adapter) {
   Ptr<Entity> const entity = adapter.koxNotifierEntity();
@@ -237,8 +174,6 @@ Entities Custody::surrender() {
   for (auto& [order, entity] : inOrder) kept.push_back(std::move(entity));
 
   lingering_ = {};
-  replacing_ = {};
-  waitingReleases_ = {};
   std::exchange(published_, {});  // These are the host's own, cycles and all.
   return kept;
 }

@@ -41,20 +41,10 @@ class Custody {
   // A change by the peer has removed a member, or dropped a reference. Either may be null.
   void memberRemoved(Ptr<Entity> const&);
   void referenceDropped(Ptr<Entity> const&);
-  // The peer has sent all it owed. What it dropped and did not refer to again may now die, and
-  // the members whose release waited are released or kept.
+  // The peer has sent all it owed. What it dropped and did not refer to again may now die.
   void settle();
 
-  // The peer's addition under `newcomer` has replaced a member of this end's, before the peer can
-  // have heard of that member. When the two additions cross, the initiator's wins: so at the
-  // acceptor, the newcomer's release may mean only that the peer took this end's member in its
-  // place, and then the acceptor keeps the newcomer as a member of its own. So does the initiator,
-  // when its own member lives on and so is never released to the acceptor.
-  void memberReplaced(Entity& own, EntityId newcomer);
-
-  // The entity has died at the peer, which named it: does here what that death did there. The
-  // release of a member that replaced one of this end's waits for the peer's settlement, in case
-  // it was only the other half of a crossing.
+  // The entity has died at the peer, which named it: does here what that death did there.
   void release(Adapter&);
 
   // Notes a copy that has lost its identifier, so that no release will come to break its cycles.
@@ -81,11 +71,7 @@ class Custody {
     }
   };
 
-  bool mayBeCrossing(Adapter& newcomer);
   void releaseNow(Adapter&);
-  void releaseOrKeep(Adapter&, bool mayKeep);
-  bool isInCarriedTree(Entity const&) const;
-  bool isBelowWaitingRelease(Entity const&) const;
   void gatherStrays(Entities const& tree);
   Entities livingStrays();
   EntityTest isInUse() const;
@@ -103,15 +89,6 @@ class Custody {
   // Entities of this end that the peer has dropped. A flow sends changes out of order, so a
   // reference that the peer took first may still be on its way.
   std::vector<EntityId> lingering_;
-  // The peer's members that have replaced members of this end's, and the released ones among
-  // them, still under their keys until the peer settles. A removal or a new member under the key
-  // that was on its way before the peer settled shows that the release was meant.
-  std::map<EntityId, Ptr<Adapter>> replacing_;  // With the adapter of the member it replaced.
-  struct WaitingRelease {
-    Ptr<Adapter> newcomer;
-    Ptr<Adapter> replaced;  // At the initiator, this end's member that the newcomer replaced.
-  };
-  std::vector<WaitingRelease> waitingReleases_;
 };
 
 }  // namespace Kox::NboAttrLog

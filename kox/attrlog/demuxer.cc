@@ -21,7 +21,9 @@ std::uint64_t serialOf(EntityId id) {
 }  // namespace
 
 Demuxer::Demuxer(End end, Ptr<Out> out)
-    : out_(ValidPtr(std::move(out))), half_(end == End::acceptor ? acceptorsHalf : 0) {
+    : out_(ValidPtr(std::move(out))),
+      half_(end == End::acceptor ? acceptorsHalf : 0),
+      crossings_(*out_, end == End::initiator) {
   if (!in() || in()->demuxer()) throwRangeException("a demuxer needs a reverse log of its own");
   globalNboAttrLogDemuxerManager().add(*this);
   in()->demuxer_ = this;
@@ -51,6 +53,7 @@ void Demuxer::close() noexcept {
   }
   flowsIn_.emptyAllBucketsG();
   turnedAway_.clear();
+  passedOver_.clear();
 
   lingering.clear();
   announcer_.close();
@@ -96,6 +99,7 @@ void Demuxer::reactorIs(Adapter& adapter) {
 
 Ptr<Demuxer::Adapter> Demuxer::reactorDel(EntityId const& id) {
   flowInDel(id);
+  crossings_.forget(id);
   Ptr<Adapter> adapter = adapters_.deleteMember(id);
   if (adapter) adapter->kept_ = nullptr;
   return adapter;
@@ -123,21 +127,23 @@ void Demuxer::stopKeeping(EntityId id) {
   if (Ptr<Adapter> const adapter = reactor(id)) adapter->kept_ = nullptr;
 }
 
-bool Demuxer::admitsMember(Entity const* present, AttributeId collection, EntityId id) {
+Demuxer::Admission Demuxer::admitsMember(Entity const* present, AttributeId collection,
+                                         EntityId id) {
   Adapter const* const bound = reactor(id);
   if (!bound) {
     bool const hasDiedHere = isOwn(id) && serialOf(id) > 0 && serialOf(id) <= lastSerial_;
-    if (hasDiedHere || isTurnedAway(id)) return false;
+    if (hasDiedHere) return Admission::overtaken;
+    if (isTurnedAway(id)) return Admission::unknown;
     requireFreshPeerId(id);
   } else if (Entity const* const entity = bound->koxNotifierEntity(); entity != present) {
     bool const wasRemovedHere = entity && !entity->parent() && entity->parentAttrId() == collection;
-    if (wasRemovedHere) return false;
+    if (wasRemovedHere) return Admission::overtaken;
     refuseId(id, "is in use");
   }
   // A member's constructor arguments cannot be put right later.
-  if (in()->unboundReference() == EntityId()) return true;
+  if (in()->unboundReference() == EntityId()) return Admission::admitted;
   if (!bound) turnAway(id);
-  return false;
+  return Admission::unknown;
 }
 
 void Demuxer::turnAway(EntityId id) {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "kox/attrlog/announcer.h"
+#include "kox/attrlog/crossings.h"
 #include "kox/attrlog/custody.h"
 #include "kox/attrlog/flow_in.h"
 #include "kox/attrlog/flow_scheduler.h"
@@ -34,6 +35,7 @@ class Demuxer : public PtrInterface {
   FlowScheduler& scheduler() { return scheduler_; }
   Announcer& announcer() { return announcer_; }
   Custody& custody() { return custody_; }
+  Crossings& crossings() { return crossings_; }
 
   State state() const { return state_; }
   void stateIs(State state) { state_ = state; }
@@ -76,17 +78,31 @@ class Demuxer : public PtrInterface {
   bool keep(Adapter&);
   void stopKeeping(EntityId);
 
-  // Whether to apply the peer's announcement of a member of that collection, whose key now holds
-  // `present` (which may be null). False: the message has been overtaken by a removal or a death
-  // here. An identifier that no honest peer would send is refused.
-  bool admitsMember(Entity const* present, AttributeId collection, EntityId);
+  // What to do with the peer's announcement of a member of that collection, whose key now holds
+  // `present` (which may be null). An identifier that no honest peer would send is refused.
+  enum class Admission {
+    admitted,
+    overtaken,  // By a removal or a death here.
+    unknown,    // The peer has been or is about to be asked about it, and will announce it anew.
+  };
+  Admission admitsMember(Entity const* present, AttributeId collection, EntityId);
   // This end has answered unknown for the identifier. One that the peer may allot stays unbound
   // until its release, since the peer is going to name that entity anew; the peer's use of any
   // other is still refused.
   void turnAway(EntityId);
   bool isTurnedAway(EntityId id) const { return turnedAway_.contains(id); }
+  // The initiator has skipped the announcement of the peer's member under this identifier, since
+  // it crossed one of its own. What the peer announces below it is skipped too, without an answer:
+  // the peer's member is about to give way to this end's.
+  void passOver(EntityId id) {
+    if (id.isUnified() && !isOwn(id)) passedOver_.insert(id);
+  }
+  bool isPassedOver(EntityId id) const { return passedOver_.contains(id); }
   // The peer will not use this identifier again.
-  void noteReleased(EntityId id) { turnedAway_.erase(id); }
+  void noteReleased(EntityId id) {
+    turnedAway_.erase(id);
+    passedOver_.erase(id);
+  }
   // With `refuse`, raises NameInUseException when `member` is bound to another identifier: the key
   // stands for a new entity now. A member with no identifier is an adopted one, and stays.
   void checkEphemeralEntityDeletion(Entity* member, EntityId const&, bool refuse) const;
@@ -125,12 +141,14 @@ class Demuxer : public PtrInterface {
   FlowScheduler scheduler_;
   Announcer announcer_{*this};
   Custody custody_{*this};
+  Crossings crossings_;
   HashMap<Adapter, EntityId, Adapter> adapters_;
   HashMap<FlowIn, EntityId, FlowIn> flowsIn_;
   // The peer's identifiers that this end has answered unknown for. Until the peer has heard of
   // that, it may announce them again in a form that could be applied, and would then think of two
   // entities as one.
   std::set<EntityId> turnedAway_;
+  std::set<EntityId> passedOver_;
 };
 
 }  // namespace Kox::NboAttrLog

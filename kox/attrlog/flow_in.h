@@ -34,13 +34,29 @@ class FlowIn : public PtrInterface {
     iter_ = std::move(text);
   }
   void koxFlowInIteratorDel() {
-    if (iter_) aid_ = 0;
+    if (iter_ || passedOver_) aid_ = 0;
     iter_.reset();
+    passedOver_.reset();
+  }
+
+  // A text that arrives only to be dropped, of which `position` bytes have come.
+  bool isPassingOver(AttributeId aid) const { return passedOver_ && aid == aid_; }
+  void passingOverIs(AttributeId aid, std::uint32_t position) {
+    iter_.reset();
+    aid_ = aid;
+    passedOver_ = position;
+  }
+  // How much of that text has come, kept or not.
+  std::uint32_t position(AttributeId aid) const {
+    if (aid != aid_) return 0;
+    if (iter_) return static_cast<std::uint32_t>(iter_->position());
+    return passedOver_.value_or(0);
   }
 
   // Whether more of that attribute is still to come.
   bool isArriving(AttributeId aid) const {
-    return aid == aid_ && !handlingTransaction_ && (!iter_ || iter_->position() != 0);
+    return aid == aid_ && !handlingTransaction_ && (!iter_ || iter_->position() != 0) &&
+           passedOver_.value_or(1) != 0;
   }
 
  private:
@@ -50,6 +66,7 @@ class FlowIn : public PtrInterface {
   AttributeId aid_ = 0;
   bool handlingTransaction_ = false;
   std::optional<String8::Iterator> iter_;
+  std::optional<std::uint32_t> passedOver_;
   Ptr<FlowIn> fwkHmNext_;
 };
 

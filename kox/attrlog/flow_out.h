@@ -87,6 +87,9 @@ class FlowOut : public PtrInterface, private QueuePlace {
   unsigned outstandingKeys() const { return outstandingKeys_; }
   void outstandingKeysIs(unsigned count) { outstandingKeys_ = count; }
 
+  // Whether a full transfer is to follow once this flow is done.
+  bool fullTransferFollows() const { return fullTransferFollows_; }
+
   // The transfers for which the next resume begins by sending an abort marker.
   KeySet<AttributeId>& pendingAborts() { return pendingAborts_; }
   void pendingAbortIs(AttributeId id) { pendingAborts_.keyIs(id, true); }
@@ -94,6 +97,11 @@ class FlowOut : public PtrInterface, private QueuePlace {
 
   // The key at which an unfinished pass over a collection goes on.
   bool hasBookmark() const { return bookmark_.has_value(); }
+  // That key, if the pass that stopped is over that collection.
+  template <class Key>
+  Key const* bookmarkIn(AttributeId collection) const {
+    return bookmarked_ == collection ? std::any_cast<Key>(&bookmark_) : nullptr;
+  }
   void bookmarkDel() { bookmark_.reset(); }
   template <class Key>
   void koxFlowOutBookmarkEnq(AttributeId collection, Key const& key) {

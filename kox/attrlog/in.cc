@@ -24,18 +24,30 @@ String8 ByteConnection::In::nextString() {
   return text.text();
 }
 
-void ByteConnection::In::nextChunk(String8::Iterator& text) {
+ByteConnection::In::ChunkPlace ByteConnection::In::nextChunkPlace(std::size_t position) {
   std::uint32_t const total = nextU32();
   std::uint32_t const offset = nextU32();
   if (total > String8::maxSize || offset > total || remaining() > total - offset) {
     throwMalformed("a chunk overruns its text");
   }
   if (remaining() == 0 && total != 0) throwMalformed("a chunk is empty");
+  if (offset != 0 && offset != position) throwMalformed("a chunk is out of sequence");
+  return {total, offset};
+}
+
+void ByteConnection::In::nextChunk(String8::Iterator& text) {
+  auto const [total, offset] = nextChunkPlace(static_cast<std::size_t>(text.position()));
   if (offset == 0) text = {};
-  if (offset != static_cast<std::uint32_t>(text.position())) {
-    throwMalformed("a chunk is out of sequence");
-  }
   appendTo(text, remaining(), total);
+}
+
+bool ByteConnection::In::skipChunk(std::uint32_t& position) {
+  auto const [total, offset] = nextChunkPlace(position);
+  position = offset + static_cast<std::uint32_t>(remaining());
+  skipRest();
+  if (position != total) return false;
+  position = 0;
+  return true;
 }
 
 void ByteConnection::In::appendTo(String8::Iterator& text, std::size_t count, std::uint32_t total) {

@@ -53,6 +53,9 @@ class In : public PtrInterface {
   String8 nextString();
   // Adds the chunk that fills the rest of the message to `text`.
   void nextChunk(String8::Iterator& text);
+  // Passes over such a chunk, checked in the same way. `position` is how much of its text has come
+  // before, and then with it. Answers whether it completes the text.
+  bool skipChunk(std::uint32_t& position);
   // Skips that many bytes.
   std::uint32_t nextBytes(std::uint32_t count);
   void skipRest() { cursor_ = end_; }
@@ -71,6 +74,12 @@ class In : public PtrInterface {
     return networkOrder(word);
   }
   void appendTo(String8::Iterator& text, std::size_t count, std::uint32_t total);
+  struct ChunkPlace {
+    std::uint32_t total;
+    std::uint32_t offset;
+  };
+  // Reads and checks where a chunk belongs, when `position` bytes of its text have come.
+  ChunkPlace nextChunkPlace(std::size_t position);
 
   RingBuffer buffer_{keptBytes};
   Position cursor_ = 0;

@@ -94,8 +94,9 @@ class Link::Endpoint : public PtrInterface {
 
   bool idle() const {
     if (!demuxer_->isOpen()) return !demuxer_->hasFailure();
-    return demuxer_->out()->unsentBytes() == 0 && demuxer_->scheduler().empty() &&
-           demuxer_->announcer().owesNothing() && !owesSettlement();
+    Out const& out = *demuxer_->out();
+    return out.unsentBytes() == 0 && demuxer_->scheduler().empty() &&
+           demuxer_->announcer().owesNothing() && !owesSettlement() && !out.owesAcknowledgement();
   }
 
   void close() noexcept {
@@ -136,15 +137,19 @@ class Link::Endpoint : public PtrInterface {
     if (!out.fitsLargestMessage()) return;
     demuxer_->announcer().announceForgotten();
     demuxer_->scheduler().run(out);
-    if (owesSettlement() && !demuxer_->scheduler().hasReadyFlows()) {
+    if (demuxer_->scheduler().hasReadyFlows()) return;
+    if (owesSettlement()) {
       out.write({logId, Message::settled});
-      settledAt_ = out.written();
+      settledAt_ = out.substantiveEnd();
     }
+    // An acceptor that has taken changes and has nothing of its own to say tells the initiator how
+    // far it has come, so that the initiator can forget what it kept to decide crossings.
+    out.writeAcknowledgement();
   }
 
   // The peer keeps what this end has dropped of its entities until it hears that nothing is owed.
   bool owesSettlement() const {
-    return demuxer_->knowsPeerEntities() && demuxer_->out()->written() != settledAt_;
+    return demuxer_->knowsPeerEntities() && demuxer_->out()->substantiveEnd() != settledAt_;
   }
 
   void requireOpen() const {

@@ -55,10 +55,18 @@ struct Message {
   static constexpr AttributeId unknown = 0x83;
   static constexpr AttributeId resend = 0x84;
   static constexpr AttributeId settled = 0x85;
+  static constexpr AttributeId acknowledgement = 0x86;  // Only the acceptor sends it.
   static constexpr AttributeId syncMode = 0x87;
   static constexpr AttributeId creation = 0x88;
   static constexpr AttributeId envelope = 0x90;  // Negated when it carries a removal.
 };
+
+// Whether a message changes what the peer holds, and so counts among the changes that the acceptor
+// acknowledges. The answers and the log's bookkeeping do not.
+constexpr bool isChange(AttributeId message) {
+  return message != Message::settled && message != Message::acknowledgement &&
+         message != Message::release && message != Message::unknown && message != Message::resend;
+}
 
 struct MsgHeader {
   // In `secondWord`: the payload ends with the identifier of a new member.

@@ -32,6 +32,9 @@ Out::Out(std::size_t bufferBytes, Ptr<In> reverseLog, String8 peerName)
 
 void Out::nextHeaderIs(MsgHeader const& header) {
   dropRecord();
+  // Only what the initiator may have to weigh against its own changes needs it.
+  if (isChange(header.attributeId)) writeAcknowledgement();
+  recordId_ = header.attributeId;
   std::array<std::byte, MsgHeader::wireSize> bytes;
   std::byte* at = bytes.data();
   storeWord<std::uint32_t>(at, 0);  // The payload's length, once it is known.
@@ -53,6 +56,15 @@ void Out::nextTokenIs(TransactToken token) {
   fillInLength(finished_, payload);
   nextWordIs<std::uint8_t>(token);
   finished_ = buffer_.end();
+  if (recordId_ != Message::acknowledgement) substantiveEnd_ = finished_;
+  if (isChange(recordId_)) ++changesWritten_;
+}
+
+bool Out::writeAcknowledgement() {
+  if (owedAcknowledgement_ == sentAcknowledgement_) return false;
+  sentAcknowledgement_ = owedAcknowledgement_;
+  write({logId, Message::acknowledgement}, static_cast<unsigned long long>(sentAcknowledgement_));
+  return true;
 }
 
 void Out::currentPayloadSectionIs(PayloadSection section) {

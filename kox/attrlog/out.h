@@ -72,6 +72,17 @@ class Out : public Connection::Out {
 
   // The number of bytes in all the records finished so far.
   Position written() const { return finished_; }
+  // The same without the acknowledgements that follow the last other record.
+  Position substantiveEnd() const { return substantiveEnd_; }
+  // How many of the finished records change what the peer holds.
+  std::uint64_t changesWritten() const { return changesWritten_; }
+
+  // The acceptor has taken that many of the initiator's changes. The number goes out in an
+  // acknowledgement just before the next change's header, so that it is in force for that.
+  void acknowledgementIs(std::uint64_t changes) { owedAcknowledgement_ = changes; }
+  // Writes it now, if it has grown since the last one. Answers whether it did.
+  bool writeAcknowledgement();
+  bool owesAcknowledgement() const { return owedAcknowledgement_ != sentAcknowledgement_; }
   std::size_t unsentBytes() const { return static_cast<std::size_t>(finished_ - buffer_.begin()); }
   // Some or all of the unsent bytes, readable until the next call of either function.
   std::span<std::byte const> outgoing() { return buffer_.lend(finished_); }
@@ -90,6 +101,11 @@ class Out : public Connection::Out {
   void fillInLength(Position field, Position from);
 
   Position finished_ = 0;
+  Position substantiveEnd_ = 0;
+  AttributeId recordId_ = 0;
+  std::uint64_t changesWritten_ = 0;
+  std::uint64_t owedAcknowledgement_ = 0;
+  std::uint64_t sentAcknowledgement_ = 0;
   std::optional<Position> sectionLength_;
   std::size_t const bufferBytes_;
   unsigned resumes_ = 0;

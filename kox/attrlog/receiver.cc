@@ -74,9 +74,16 @@ bool Receiver::takeMessage() {
 
 void Receiver::deliver(MsgHeader const& header) {
   EntityId const id = header.entityId;
-  bool const isForLog = header.attributeId == Message::creation ||  //
-                        header.attributeId == Message::settled;
+  bool const isForLog = header.attributeId == Message::creation ||
+                        header.attributeId == Message::settled ||
+                        header.attributeId == Message::acknowledgement;
   if (isForLog != (id == logId)) throwMalformed("a message has the wrong kind of addressee");
+  Crossings& crossings = demuxer_.crossings();
+  // Counted before it is applied, so that whatever a reactor writes meanwhile is known to have
+  // been written after it.
+  if (!crossings.decides() && isChange(header.attributeId)) {
+    demuxer_.out()->acknowledgementIs(crossings.taken());
+  }
   // Even one that is turned away or overtaken may be removed by what this end writes, and the
   // peer then keeps it until this end settles.
   if (header.attributeId == Message::creation || header.secondWord == MsgHeader::memberAdd) {
@@ -86,6 +93,8 @@ void Receiver::deliver(MsgHeader const& header) {
   switch (header.attributeId) {
     case Message::creation:
       return takeCreation();
+    case Message::acknowledgement:
+      return takeAcknowledgement();
     case Message::settled:
       requireAllRead(in_);
       return demuxer_.custody().settle();
@@ -107,7 +116,11 @@ void Receiver::deliverToEntity(MsgHeader const& header) {
   In::Position const payload = in_.cursor();
   if (!entity) {
     // It died here while the message was on its way.
-    if (addsMember) {
+    if (addsMember && demuxer_.isPassedOver(header.entityId)) {
+      in_.require(sizeof(EntityId));
+      in_.cursorIs(in_.end() - sizeof(EntityId));
+      demuxer_.passOver(in_.nextEntityId());
+    } else if (addsMember) {
       reportUnknown(header.entityId);  // Or the peer might announce the member to it for ever.
       reportUnknownMember();
     }
@@ -194,6 +207,13 @@ void Receiver::takeCreation() {
       ->doEntityIdIs(id, &demuxer_, true);
 }
 
+void Receiver::takeAcknowledgement() {
+  if (!demuxer_.crossings().decides()) throwMalformed("the initiator sent an acknowledgement");
+  std::uint64_t const changes = in_.nextU64();
+  requireAllRead(in_);
+  demuxer_.crossings().acknowledged(changes);
+}
+
 void Receiver::takePublish(EntityId id) {
   requireAllRead(in_);
   Adapter const* const adapter = demuxer_.reactor(id);
@@ -219,6 +239,11 @@ void Receiver::takeUnknown(Adapter& adapter) {
   bool const mayBeUnknown = !entity->koxAttrLogType()->isBuiltFromNameAlone();
   if (custody.isReplica(*entity) || (isPublished && !mayBeUnknown)) {
     throwMalformed("the peer disowned a root");
+  }
+  // The peer says that of its own identifiers only once it has released them, and then this end
+  // no longer binds them.
+  if (!demuxer_.isOwn(adapter.entityId())) {
+    throwMalformed("the peer asked about an identifier of its own that it has not released");
   }
   FlagSet const flags(adapter.kox_bitSet().value() & Flag::hostBits);
   demuxer_.announcer().forget(adapter);

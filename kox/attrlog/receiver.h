@@ -25,6 +25,7 @@ class Receiver {
   void deliverToEntity(MsgHeader const&);
   void apply(Adapter&, MsgHeader const&);
   void takeCreation();
+  void takeAcknowledgement();
   void takePublish(EntityId);
   void takeUnknown(Adapter&);
   void takeMarker(Adapter&);

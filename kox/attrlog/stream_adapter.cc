@@ -149,6 +149,10 @@ bool Adapter::handlingFlowInFor(AttributeId id) const {
 void Adapter::sendTransactionMarker(AttributeId id, AttrTransactionType type, unsigned number) {
   if (!out_ || !koxNotifierEntity()) return;
   out_->write({id_, Message::marker}, id, static_cast<unsigned>(type), number);
+  // A full pass changes every key of its collection, those that it does not send included.
+  if (Demuxer* const demuxer = streamDemuxer(); demuxer && type == attrTransactionBegin) {
+    demuxer->crossings().written({id_, id, {}, true});
+  }
 }
 
 void Adapter::doThrowReadOnly(Ptr<KoxAttr const> const& attribute) const {

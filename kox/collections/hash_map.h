@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kox/core/cxx20.h"
+
 #include <cassert>
 #include <cstdint>
 #include <memory>
@@ -63,6 +65,12 @@ class HashMap : public HashMapGeneric {
 
   HashMap() : onlyBucket_() {}
   ~HashMap() { emptyAllBucketsG(); }
+
+  // Whether a member under `a` comes before one under `b` in the map's order.
+  static bool ordersBefore(K const& a, K const& b) {
+    std::uint32_t const hashOfA = hashOf(a), hashOfB = hashOf(b);
+    return hashOfA != hashOfB ? hashBefore(hashOfA, hashOfB) : a < b;
+  }
 
   // The member with that key, or null.
   T* operator[](K const& key) const {

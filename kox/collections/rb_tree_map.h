@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kox/core/cxx20.h"
+
 #include <array>
 #include <utility>
 
@@ -77,6 +79,9 @@ class RbTreeMap : public RbTreeMapGeneric {
   ~RbTreeMap() {
     while (!empty()) deleteMember(first()->fwkKey());
   }
+
+  // Whether a member under `a` comes before one under `b` in the map's order.
+  static bool ordersBefore(K const& a, K const& b) { return a < b; }
 
   // The member with that key, or null.
   T* operator[](K const& key) const {

@@ -82,6 +82,7 @@ TEST(Malformed, Payloads) {
       {"8000000000000003 82", "the peer released an identifier of this end"},
       {"5 82 00", "bytes are left over after the last value"},
       {"3 83", "the peer disowned a root"},
+      {"5 83", "the peer asked about an identifier of its own that it has not released"},
       {"3 84 00000087 00000001", "only an attribute can be sent again"},
 
       {"1 88 03 00000005 <e>", "a creation message has its sections out of order"},

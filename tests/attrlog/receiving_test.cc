@@ -39,7 +39,9 @@ TEST_F(Receiving, OnlyThePeersOwnChangeIsKeptFromIt) {
   log.receive("3 108 00000007; 3 108 00000007");
   run->exitCodeIs(2);
   EXPECT_EQ(journal.take(), "passCount failCount exitCode");
-  EXPECT_TRUE(log.wrote("3 109 00000001; 3 182 00000002"));
+  // Each change of this end's says how many of the peer's it was made after: the reactor's, the
+  // first; the host's, both.
+  EXPECT_TRUE(log.wrote("1 86 #1; 3 109 00000001; 1 86 #2; 3 182 00000002"));
 }
 
 TEST_F(Receiving, AMessageInsideAnotherIsRefused) {
@@ -125,16 +127,27 @@ TEST_F(Receiving, ChunksAreJoinedAndMarkersDiscardThem) {
   }
 }
 
-TEST_F(Receiving, WhatIsArrivingIsNotSent) {
+// A change of what the peer is sending waits until that has come: the peer's value then stands
+// here, and what goes back is the value that this end has once it has taken it.
+TEST_F(Receiving, WhatIsArrivingWaitsUntilItHasCome) {
   auto const adapter = log.copy(script, 3);
   log.receive("3 begin 182");
-  script->argvIs(0, "dropped");
+  script->argvIs(0, "waits");
   EXPECT_FALSE(adapter->koxHandleArgvSerializeColl());
-  script->savedIs(true);
-  log.receive("3 abort 182; 3 102 00000002 00000000 'a'");
-  script->descriptionIs("dropped");
-  script->argvIs(0, "sent");
-  EXPECT_TRUE(log.wrote("3 106 01; 3 182 00000000 <sent>"));
+  log.resumeAll();
+  EXPECT_TRUE(log.wrote(""));
+  log.receive("3 abort 182");
+  log.resumeAll();
+  EXPECT_TRUE(log.wrote("1 86 #2; 3 182 00000000 <waits>"));
+
+  log.receive("3 102 00000002 00000000 'a'");
+  script->descriptionIs("overtaken");
+  log.resumeAll();
+  EXPECT_TRUE(log.wrote(""));
+  log.receive("3 102 00000002 00000001 'b'");
+  EXPECT_EQ(script->description(), "ab");
+  log.resumeAll();
+  EXPECT_TRUE(log.wrote("1 86 #4; 3 102 00000002 00000000 'ab'"));
 }
 
 TEST_F(Receiving, AMemberIsMadeKeptOrReplaced) {

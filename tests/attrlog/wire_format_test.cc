@@ -183,7 +183,7 @@ TEST(WireFormat, ARootIsPublishedTransferredAndHasAMemberReleased) {
   auto const replica = Kox::dynamicCast<Dir>(reader.replica("d"));
   EXPECT_FALSE(replica->subdir("a"));
   replica->subdirDel("b");
-  EXPECT_TRUE(areMessages(drain(reader), "3 -102 <b>; 1 85"));
+  EXPECT_TRUE(areMessages(drain(reader), "1 86 #4; 3 -102 <b>; 1 85"));
 }
 
 TEST(WireFormat, UnknownAndResendMendAReferenceToADeadEntity) {
@@ -197,7 +197,8 @@ TEST(WireFormat, UnknownAndResendMendAReferenceToADeadEntity) {
   root->contextIs(context);
   other.copy(root, 3);
   other.copy(context, 5);
-  other.receive("5 83; 3 84 00000103 #5");
+  // The peer asks about its own identifier only after it has released it.
+  other.receive("5 82; 5 83; 3 84 00000103 #5");
   EXPECT_TRUE(
       other.wrote("1 88 01 0000000e <Zorva::Dir> 03 00000005 <d> 04 00000008 #8000000000000007;"
                   "3 103 #8000000000000007"));

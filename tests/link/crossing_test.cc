@@ -1,5 +1,5 @@
-// Two ends that fill one key before either has heard of the other's member: the key stays filled at
-// both, and the initiator's member is the one that both keep.
+// Writes at both ends that cross: once both links are idle the trees are equal and linked, where
+// two changes of one place crossed both ends keep the initiator's, and nothing else is lost.
 #include "tests/link/fixture.h"
 #include "tests/link/frames.h"
 
@@ -7,127 +7,358 @@ namespace {
 
 using namespace Support;
 
-// What one call of `outgoing` offers, taken.
-std::vector<std::byte> take(Link& link) {
-  auto const offered = link.outgoing();
-  std::vector<std::byte> bytes(offered.begin(), offered.end());
-  link.sent(bytes.size());
-  return bytes;
+// What one call of `outgoing` offers, carried as the README does.
+void carryOnce(Link& from, Link& to) {
+  auto bytes = from.outgoing();
+  to.receive(bytes);
+  from.sent(bytes.size());
 }
 
-// Each end writes before it has read what the other wrote.
-void cross(Link& a, Link& b) {
-  auto const fromA = take(a);
-  auto const fromB = take(b);
-  b.receive(fromA);
-  a.receive(fromB);
-}
-
-// What a host adds under a key that the other host fills at the same time, and how it reads back.
-struct Addition {
-  char const* name;
-  Ptr<Kox::Entity> (*add)(Zorva::Dir& tree, char const* output);
-  std::string (*read)(Zorva::Dir& tree);
-};
-
-Addition const aRun{"Run",
-                    [](Zorva::Dir& tree, char const* output) -> Ptr<Kox::Entity> {
-                      auto run = tree.test("ping")->runIs(20);
-                      run->outputIs(output);
-                      return run;
-                    },
-                    [](Zorva::Dir& tree) {
-                      auto const run = tree.test("ping")->run(20);
-                      return run ? std::string(run->output().view()) : "nothing";
-                    }};
-
-// A member with members of its own: the one that wins keeps them.
-Addition const aDirectoryWithATest{
-    "DirectoryWithATest",
-    [](Zorva::Dir& tree, char const* output) -> Ptr<Kox::Entity> {
-      auto directory = tree.subdirIs("trace");
-      directory->testIs("tcp")->descriptionIs(output);
-      return directory;
-    },
-    [](Zorva::Dir& tree) {
-      auto const directory = tree.subdir("trace");
-      auto const test = directory ? directory->test("tcp") : nullptr;
-      return test ? std::string(test->description().view()) : directory ? "no test" : "nothing";
-    }};
-
-struct Case {
-  bool initiatorPublishes;
-  Addition addition;
-  // Whether each host goes on holding what it added.
-  bool hostsHold;
-};
-
-void PrintTo(Case const& one, std::ostream* out) { *out << one.addition.name; }
-
-class Crossing : public testing::TestWithParam<Case> {
+// The initiator publishes `lab`, and the acceptor has adopted an empty `lab` to watch it.
+class Crossing : public testing::Test {
  protected:
   Crossing() {
-    lab->testIs("ping");
-    Link& publisher = GetParam().initiatorPublishes ? initiator : acceptor;
-    Link& reader = GetParam().initiatorPublishes ? acceptor : initiator;
-    publisher.publish(lab);
-    pump(initiator, acceptor);
-    copy = cycles.keep(Kox::dynamicCast<Zorva::Dir>(reader.replica("lab")));
+    lab->testIs("one");
+    lab->testIs("two");
+    lab->suiteIs("all")->runIs(1);
+    acceptor.adopt(copy);
+    initiator.publish(lab);
+    settle();
   }
 
-  Zorva::Dir& at(Link const& end) {
-    bool const isPublisher = (&end == &initiator) == GetParam().initiatorPublishes;
-    return isPublisher ? *lab : *copy;
+  // Carries both ways until both links are idle, as a host would. Answers how the trees differ.
+  std::string settle() {
+    for (int round = 0; round < 10000; ++round) {
+      if (initiator.idle() && acceptor.idle()) return difference(lab, copy);
+      carryOnce(initiator, acceptor);
+      carryOnce(acceptor, initiator);
+    }
+    return "the links never became idle";
+  }
+
+  // Each end writes before it has read what the other wrote.
+  void cross() {
+    std::string const fromInitiator = taken(initiator);
+    std::string const fromAcceptor = taken(acceptor);
+    deliver(acceptor, fromInitiator);
+    deliver(initiator, fromAcceptor);
   }
 
   CycleBreaker cycles;
   Ptr<Zorva::Dir> lab = cycles.keep(Zorva::dirFactory("lab"));
-  Ptr<Zorva::Dir> copy;
+  Ptr<Zorva::Dir> copy = cycles.keep(Zorva::dirFactory("lab"));
   Link initiator{Link::End::initiator, {smallestBuffer, {}}};
   Link acceptor{Link::End::acceptor, {smallestBuffer, {}}};
 };
 
-std::vector<Case> everyCase() {
-  std::vector<Case> all;
-  for (bool const initiatorPublishes : {true, false}) {
-    for (Addition const& addition : {aRun, aDirectoryWithATest}) {
-      for (bool const hostsHold : {false, true})
-        all.push_back({initiatorPublishes, addition, hostsHold});
+// A member under one key, marked with a text of its own.
+struct Member {
+  char const* name;
+  void (*add)(Zorva::Dir&, char const* mark);
+  void (*remove)(Zorva::Dir&);
+  Kox::String8 (*read)(Zorva::Dir&);  // The mark, or "nothing".
+  void (*mark)(Zorva::Dir&, char const*);
+};
+
+Kox::String8 orNothing(Kox::Ptr<Kox::Entity> const& member, Kox::String8 const& mark) {
+  return member ? mark : Kox::String8("nothing");
+}
+
+Member const members[] = {
+    {"Script", [](Zorva::Dir& lab, char const* mark) { lab.testIs("t5")->descriptionIs(mark); },
+     [](Zorva::Dir& lab) { lab.testDel("t5"); },
+     [](Zorva::Dir& lab) {
+       auto const test = lab.test("t5");
+       return orNothing(test, test ? test->description() : "");
+     },
+     [](Zorva::Dir& lab, char const* mark) { lab.test("t5")->descriptionIs(mark); }},
+    {"Suite", [](Zorva::Dir& lab, char const* mark) { lab.suiteIs("s5")->descriptionIs(mark); },
+     [](Zorva::Dir& lab) { lab.suiteDel("s5"); },
+     [](Zorva::Dir& lab) {
+       auto const suite = lab.suite("s5");
+       return orNothing(suite, suite ? suite->description() : "");
+     },
+     [](Zorva::Dir& lab, char const* mark) { lab.suite("s5")->descriptionIs(mark); }},
+    {"Subdir",
+     [](Zorva::Dir& lab, char const* mark) {
+       lab.subdirIs("d5")->testIs("in")->descriptionIs(mark);
+     },
+     [](Zorva::Dir& lab) { lab.subdirDel("d5"); },
+     [](Zorva::Dir& lab) {
+       auto const dir = lab.subdir("d5");
+       return orNothing(dir, dir && dir->test("in") ? dir->test("in")->description() : "");
+     },
+     [](Zorva::Dir& lab, char const* mark) { lab.subdir("d5")->test("in")->descriptionIs(mark); }},
+    {"Run", [](Zorva::Dir& lab, char const* mark) { lab.test("one")->runIs(5)->outputIs(mark); },
+     [](Zorva::Dir& lab) { lab.test("one")->runDel(5); },
+     [](Zorva::Dir& lab) {
+       auto const run = lab.test("one")->run(5);
+       return orNothing(run, run ? run->output() : "");
+     },
+     [](Zorva::Dir& lab, char const* mark) { lab.test("one")->run(5)->outputIs(mark); }},
+    // Added again with another test, since a node's test is fixed.
+    {"Node",
+     [](Zorva::Dir& lab, char const* mark) {
+       bool const again = lab.suite("all")->node(5) != nullptr;
+       lab.suite("all")->nodeDel(5);
+       lab.suite("all")->nodeIs(5, lab.test(again ? "two" : "one"))->pathIs(mark);
+     },
+     [](Zorva::Dir& lab) { lab.suite("all")->nodeDel(5); },
+     [](Zorva::Dir& lab) {
+       auto const node = lab.suite("all")->node(5);
+       return orNothing(node, node ? node->path() : "");
+     },
+     [](Zorva::Dir& lab, char const* mark) { lab.suite("all")->node(5)->pathIs(mark); }},
+};
+
+class MemberCrossing : public Crossing, public testing::WithParamInterface<Member> {
+ protected:
+  // Once both are idle, a change at either end reaches the other.
+  void expectLinked() {
+    Member const& member = GetParam();
+    member.mark(*copy, "later at the acceptor");
+    EXPECT_EQ(settle(), "");
+    EXPECT_EQ(member.read(*lab), "later at the acceptor");
+    member.mark(*lab, "later at the initiator");
+    EXPECT_EQ(settle(), "");
+    EXPECT_EQ(member.read(*copy), "later at the initiator");
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(, MemberCrossing, testing::ValuesIn(members),
+                         [](auto const& info) { return std::string(info.param.name); });
+
+// The acceptor's addition crosses the initiator's first and second: the second stands at both.
+TEST_P(MemberCrossing, AMemberAddedAgainAtTheInitiatorStandsAtBoth) {
+  Member const& member = GetParam();
+  member.add(*lab, "the initiator's first");
+  member.add(*copy, "the acceptor's");
+  member.remove(*lab);
+  member.add(*lab, "the initiator's second");
+  EXPECT_EQ(settle(), "");
+  EXPECT_EQ(member.read(*copy), "the initiator's second");
+  expectLinked();
+}
+
+// The initiator's addition crosses all that the acceptor does under the key.
+TEST_P(MemberCrossing, TheInitiatorsMemberStandsAgainstTheAcceptorsAddedAgain) {
+  Member const& member = GetParam();
+  member.add(*lab, "the initiator's");
+  member.add(*copy, "the acceptor's first");
+  member.remove(*copy);
+  member.add(*copy, "the acceptor's second");
+  EXPECT_EQ(settle(), "");
+  EXPECT_EQ(member.read(*copy), "the initiator's");
+  expectLinked();
+}
+
+// A removal at the acceptor that nothing crossed arrives, and so does an addition there after it.
+TEST_P(MemberCrossing, WhatTheAcceptorDoesAfterTakingTheInitiatorsArrives) {
+  Member const& member = GetParam();
+  member.add(*lab, "the initiator's");
+  ASSERT_EQ(settle(), "");
+  member.remove(*copy);
+  EXPECT_EQ(settle(), "");
+  EXPECT_EQ(member.read(*lab), "nothing");
+  member.add(*copy, "the acceptor's");
+  EXPECT_EQ(settle(), "");
+  EXPECT_EQ(member.read(*lab), "the acceptor's");
+  expectLinked();
+}
+
+// Each host holds the member that it added. Only the initiator's is in both trees, and it is one
+// entity there: later changes to it cross over both ways.
+TEST_F(Crossing, MembersThatBothHostsHoldLeaveOneLinkedMember) {
+  auto const initiators = lab->testIs("t0");
+  initiators->runIs(2);
+  auto const acceptors = copy->testIs("t0");
+  acceptors->runIs(2);
+  ASSERT_EQ(settle(), "");
+  EXPECT_EQ(lab->test("t0"), initiators);
+  EXPECT_NE(copy->test("t0"), acceptors);
+  EXPECT_FALSE(acceptors->parent());
+
+  copy->test("t0")->savedIs(true);
+  acceptors->showLogIs(true);  // Out of the tree, it goes with its member.
+  lab->test("t0")->argvIs(0, "from the initiator");
+  EXPECT_EQ(settle(), "");
+  EXPECT_TRUE(initiators->saved());
+  EXPECT_FALSE(initiators->showLog());
+  EXPECT_EQ(copy->test("t0")->argv(0), "from the initiator");
+  acceptors->runDelAll();
+  initiators->runDelAll();
+}
+
+// The acceptor fills the key, empties it and fills it again, while the initiator's host holds
+// its own member under it.
+TEST_F(Crossing, AHeldMemberStandsAgainstTheAcceptorsRemovalAndAdditions) {
+  auto const initiators = lab->testIs("t0");
+  copy->testIs("t0")->descriptionIs("first");
+  copy->testDel("t0");
+  copy->testIs("t0")->descriptionIs("second");
+  EXPECT_EQ(settle(), "");
+  EXPECT_EQ(lab->test("t0"), initiators);
+  EXPECT_EQ(copy->test("t0")->description(), "");
+  initiators->descriptionIs("linked");
+  EXPECT_EQ(settle(), "");
+  EXPECT_EQ(copy->test("t0")->description(), "linked");
+}
+
+// A value that both ends set, the last that each set.
+struct Value {
+  char const* name;
+  void (*set)(Zorva::Dir&, unsigned round);
+  std::string (*read)(Zorva::Dir&);
+};
+
+Kox::String8 textOf(unsigned round, std::size_t size) {
+  return Kox::String8(std::string(size, static_cast<char>('a' + round % 26)));
+}
+
+Value const values[] = {
+    {"Attribute",
+     [](Zorva::Dir& lab, unsigned round) { lab.test("one")->run(1)->passCountIs(round); },
+     [](Zorva::Dir& lab) { return std::to_string(lab.test("one")->run(1)->passCount()); }},
+    {"Reference",
+     [](Zorva::Dir& lab, unsigned round) { lab.contextIs(lab.test("one")->run(round % 9 + 1)); },
+     [](Zorva::Dir& lab) {
+       return std::to_string(Kox::dynamicCast<Zorva::Test::Run>(lab.context())->id());
+     }},
+    {"ArgvEntry",
+     [](Zorva::Dir& lab, unsigned round) { lab.test("one")->argvIs(3, std::to_string(round)); },
+     [](Zorva::Dir& lab) { return std::string(lab.test("one")->argv(3).view()); }},
+    {"ArgvRemoval",
+     [](Zorva::Dir& lab, unsigned round) {
+       if (round % 2) {
+         lab.test("one")->argvIs(3, std::to_string(round));
+       } else {
+         lab.test("one")->argvDel(3);
+       }
+     },
+     [](Zorva::Dir& lab) { return std::string(lab.test("one")->argv(3).view()); }},
+    {"RunEntry",
+     [](Zorva::Dir& lab, unsigned round) {
+       lab.suite("all")->run(1)->runIs(1, lab.test("one")->run(round));
+     },
+     [](Zorva::Dir& lab) {
+       auto const run = lab.suite("all")->run(1)->run(1);
+       return run ? std::to_string(run->id()) : "none";
+     }},
+    {"Text",
+     [](Zorva::Dir& lab, unsigned round) { lab.test("one")->descriptionIs(textOf(round, 10)); },
+     [](Zorva::Dir& lab) { return std::string(lab.test("one")->description().view(), 0, 1); }},
+    // Long enough to travel in many chunks, so that chunks of both cross.
+    {"LongText",
+     [](Zorva::Dir& lab, unsigned round) {
+       lab.test("one")->descriptionIs(textOf(round, 200 * KiB));
+     },
+     [](Zorva::Dir& lab) {
+       auto const text = lab.test("one")->description();
+       return text.size() == 200 * KiB ? std::string(text.view(), 0, 1) : "cut";
+     }},
+};
+
+class ValueCrossing : public Crossing, public testing::WithParamInterface<Value> {
+ protected:
+  ValueCrossing() {
+    for (unsigned id = 1; id <= 16; ++id) lab->test("one")->runIs(id);
+    settle();
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(, ValueCrossing, testing::ValuesIn(values),
+                         [](auto const& info) { return std::string(info.param.name); });
+
+TEST_P(ValueCrossing, TheInitiatorsStandsAtBoth) {
+  Value const& value = GetParam();
+  value.set(*lab, 3);
+  value.set(*copy, 4);
+  cross();
+  EXPECT_EQ(settle(), "");
+  EXPECT_EQ(value.read(*copy), value.read(*lab));
+
+  // Nothing is left waiting at either end: each end's next change arrives.
+  value.set(*copy, 5);
+  EXPECT_EQ(settle(), "");
+  value.set(*lab, 6);
+  EXPECT_EQ(settle(), "");
+  std::string const sixth = value.read(*lab);
+  value.set(*copy, 5);
+  EXPECT_EQ(settle(), "");
+  EXPECT_EQ(value.read(*lab), value.read(*copy));
+  EXPECT_NE(value.read(*lab), sixth);
+}
+
+// Rounds in which both ends change a value and bytes cross in pieces: where both changed, the
+// initiator's last stands.
+TEST_P(ValueCrossing, ManyRoundsEndWithTheInitiatorsLast) {
+  Value const& value = GetParam();
+  for (unsigned round = 1; round <= 6; ++round) {
+    value.set(*copy, 2 * round);
+    value.set(*lab, 2 * round + 1);
+    std::string const initiators = value.read(*lab);
+    for (std::size_t piece : {std::size_t{7}, std::size_t{100}}) {
+      carry(initiator, acceptor, piece);
+      carry(acceptor, initiator, piece);
     }
-  }
-  return all;
-}
-
-INSTANTIATE_TEST_SUITE_P(, Crossing, testing::ValuesIn(everyCase()),
-                         [](testing::TestParamInfo<Case> const& info) {
-                           Case const& one = info.param;
-                           return std::string(one.initiatorPublishes ? "InitiatorPublishes"
-                                                                     : "AcceptorPublishes") +
-                                  one.addition.name + (one.hostsHold ? "HostsHold" : "");
-                         });
-
-TEST_P(Crossing, AdditionsUnderOneKeyLeaveItFilledAtBoth) {
-  Addition const& addition = GetParam().addition;
-  Ptr<Kox::Entity> initiators = addition.add(at(initiator), "the initiator's");
-  Ptr<Kox::Entity> acceptors = addition.add(at(acceptor), "the acceptor's");
-  if (!GetParam().hostsHold) initiators = acceptors = nullptr;
-
-  cross(initiator, acceptor);
-  pump(initiator, acceptor);
-
-  if (GetParam().hostsHold) {
-    // Neither end hears that the other took its member, and each host's member lives on: the
-    // two keys are filled, but not alike.
-    EXPECT_THAT(addition.read(at(initiator)), testing::EndsWith("'s"));
-    EXPECT_THAT(addition.read(at(acceptor)), testing::EndsWith("'s"));
-  } else {
-    EXPECT_EQ(addition.read(at(initiator)), "the initiator's");
-    EXPECT_EQ(difference(lab, copy), "");
+    EXPECT_EQ(settle(), "");
+    EXPECT_EQ(value.read(*copy), initiators) << round;
   }
 }
 
-// A host whose reactor puts a run back as soon as its own run 20 leaves, while the peer's crossing
-// addition of run 20 is being applied: the run that the reactor made stands at both ends.
+// Message by message: the acceptor's change that crossed the initiator's is skipped there, and
+// one that the acceptor makes after taking the initiator's is applied.
+TEST_F(Crossing, TheAcceptorSaysHowManyChangesItHadTakenBeforeItsOwn) {
+  auto const ping = lab->test("one");
+  Journal journal;
+  auto const watcher = Support::watch<Zorva::Script>(ping, journal);
+  ping->descriptionIs("initiator's");
+  copy->test("one")->descriptionIs("acceptor's");
+  std::string const fromInitiator = taken(initiator);
+  std::string const fromAcceptor = taken(acceptor);
+  EXPECT_EQ(listed(fromAcceptor), "5 102");  // It has taken nothing since it last said so.
+
+  journal.take();
+  deliver(initiator, fromAcceptor);
+  EXPECT_EQ(journal.take(), "");
+  EXPECT_EQ(ping->description(), "initiator's");
+  deliver(acceptor, fromInitiator);
+  EXPECT_EQ(copy->test("one")->description(), "initiator's");
+
+  copy->test("one")->descriptionIs("acceptor's, later");
+  std::string const later = taken(acceptor);
+  EXPECT_EQ(listed(later), "1 86; 5 102");
+  deliver(initiator, later);
+  EXPECT_EQ(journal.take(), "description");
+  EXPECT_EQ(ping->description(), "acceptor's, later");
+  EXPECT_EQ(settle(), "");
+}
+
+// A transfer of the acceptor's that is on its way while the initiator's host adds to the same
+// collection: the end of the transfer spares what the initiator added, and the acceptor takes it.
+TEST_F(Crossing, TheInitiatorsSweepSparesWhatItAddedMeanwhile) {
+  auto const theirs = cycles.keep(Zorva::dirFactory("theirs"));
+  for (int count = 0; count < 3000; ++count) theirs->testIs(std::to_string(count));
+  acceptor.publish(theirs);
+  carry(acceptor, initiator, 4000);
+  auto const replica = Kox::dynamicCast<Zorva::Dir>(initiator.replica("theirs"));
+  ASSERT_TRUE(replica);
+  Kox::Name const arrived = replica->testIteratorConst().key();
+  replica->testIs("mine")->descriptionIs("the initiator's");
+  replica->testDel(arrived);
+  theirs->testIs("late");
+
+  EXPECT_EQ(settle(), "");
+  EXPECT_EQ(difference(theirs, replica), "");
+  EXPECT_EQ(theirs->test("mine")->description(), "the initiator's");
+  EXPECT_FALSE(theirs->test(arrived));
+  EXPECT_TRUE(replica->test("late"));
+}
+
+// A host whose reactor puts a run back as soon as its own run 20 leaves. At the acceptor, the
+// initiator's addition of run 20 takes it out, and the run put back is a change made after taking
+// that: it stands at both. At the initiator, the acceptor's addition crossed its own and is
+// skipped, so the reactor has nothing to put back.
 struct PutBack : Zorva::Script::Notifiee {
   void onRun(unsigned key) override {
     auto const ping = notifier();
@@ -137,96 +368,50 @@ struct PutBack : Zorva::Script::Notifiee {
   bool hasPutBack = false;
 };
 
-class PuttingBack : public testing::TestWithParam<bool> {
- protected:
-  CycleBreaker cycles;
-  Ptr<Zorva::Dir> lab = cycles.keep(Zorva::dirFactory("lab"));
-  Link initiator{Link::End::initiator, {smallestBuffer, {}}};
-  Link acceptor{Link::End::acceptor, {smallestBuffer, {}}};
-};
+class PuttingBack : public Crossing, public testing::WithParamInterface<bool> {};
 
 INSTANTIATE_TEST_SUITE_P(, PuttingBack, testing::Bool(),
                          [](testing::TestParamInfo<bool> const& info) {
                            return info.param ? "AtTheInitiator" : "AtTheAcceptor";
                          });
 
-TEST_P(PuttingBack, AReactorsNewMemberStandsAgainstTheCrossingAddition) {
-  lab->testIs("ping");
-  initiator.publish(lab);
-  pump(initiator, acceptor);
-  auto const copy = cycles.keep(Kox::dynamicCast<Zorva::Dir>(acceptor.replica("lab")));
-  Zorva::Dir& puttingBack = GetParam() ? *lab : *copy;
+TEST_P(PuttingBack, AReactorsMemberMadeAfterTheInitiatorsStands) {
+  bool const atTheInitiator = GetParam();
   auto const reactor = Kox::make<PutBack>();
-  reactor->notifierIs(puttingBack.test("ping"));
+  reactor->notifierIs((atTheInitiator ? lab : copy)->test("one"));
   reactor->isRegisteredNotifieeIs(true);
-  lab->test("ping")->runIs(20)->outputIs("the initiator's");
-  copy->test("ping")->runIs(20)->outputIs("the acceptor's");
+  lab->test("one")->runIs(20)->outputIs("the initiator's");
+  copy->test("one")->runIs(20)->outputIs("the acceptor's");
 
-  cross(initiator, acceptor);
-  pump(initiator, acceptor);
-
-  EXPECT_TRUE(reactor->hasPutBack);
-  for (Zorva::Dir* const end : {lab.ptr(), copy.ptr()}) {
-    auto const run = end->test("ping")->run(20);
-    EXPECT_EQ(run ? std::string(run->output().view()) : "nothing", "put back");
-  }
-  EXPECT_EQ(difference(lab, copy), "");
+  cross();
+  EXPECT_EQ(settle(), "");
+  EXPECT_EQ(reactor->hasPutBack, !atTheInitiator);
+  EXPECT_EQ(lab->test("one")->run(20)->output(), atTheInitiator ? "the initiator's" : "put back");
   reactor->notifierIs(nullptr);
 }
 
-// The same at the acceptor, message by message. Its run 1 of `ping` is taken by the initiator's
-// run 0x1001, which the initiator then releases. That is what a crossing looks like from here, so
-// the acceptor keeps the run until the initiator has settled, and then names it itself; unless the
-// run has left the tree, which crossing writes cannot reach, or the run that it took the place of
-// was the initiator's too.
-struct Release {
-  char const* name;
-  bool acceptorsRunWasThere;
-  bool staysInTheTree;
-};
-
-void PrintTo(Release const& release, std::ostream* out) { *out << release.name; }
-
-class TakenRun : public LinkTest, public testing::WithParamInterface<Release> {};
-
-INSTANTIATE_TEST_SUITE_P(, TakenRun,
-                         testing::Values(Release{"OfTheAcceptor", true, true},
-                                         Release{"OfTheAcceptorOutOfTheTree", true, false},
-                                         Release{"OfTheInitiator", false, true}),
-                         [](testing::TestParamInfo<Release> const& info) {
-                           return std::string(info.param.name);
-                         });
-
-TEST_P(TakenRun, IsReplacedByOneThatIsKeptOnlyAfterACrossing) {
-  using Kox::NboAttrLog::Message;
-  constexpr std::uint64_t pingId = 5, initiatorsRun = 0x1001;
-  Release const& release = GetParam();
-  bool const isKept = release.acceptorsRunWasThere && release.staysInTheTree;
-  if (!release.acceptorsRunWasThere) lab->testIs("ping")->runIs(1);
-  lab->testIs("ping");
-  auto const ping = replicate()->test("ping");
-  if (release.acceptorsRunWasThere) ping->runIs(1);
-  carried(*mirror, *source);
-  tell(*mirror,
-       {pingId, Zorva::Script::Attr::run, Fuzz::bytesOf(1U) + Fuzz::bytesOf(initiatorsRun), true});
-  tell(*mirror, {initiatorsRun, Zorva::Test::Run::Attr::output,
-                 Fuzz::bytesOf(15U) + Fuzz::bytesOf(0U) + "the initiator's"});
-  EXPECT_EQ(ping->run(1)->output(), "the initiator's");
-  if (!release.staysInTheTree) copy()->testDel("ping");
-  taken(*mirror);
-
-  tell(*mirror, {initiatorsRun, Message::release, ""});
-  EXPECT_EQ(static_cast<bool>(ping->run(1)), isKept);
-  EXPECT_EQ(answers(*mirror), "");
-  tell(*mirror, {Kox::NboAttrLog::logId.value(), Message::settled, ""});
-  ASSERT_EQ(static_cast<bool>(ping->run(1)), isKept);
-  if (isKept) {
-    EXPECT_EQ(ping->run(1)->output(), "the initiator's");
-    // Its own run dies now, and the run that took its place is announced under a new identifier.
-    EXPECT_THAT(answers(*mirror), testing::StartsWith("8000000000000007 82; 5 183;"));
+// The first transfer is cut anywhere, and both hosts add a suite under one key: the initiator's
+// stands at both, however much of the transfer the acceptor had; before any of it, the acceptor's
+// addition to its adopted tree is discarded.
+TEST(FirstTransfer, AnAdditionThatCrossesItLeavesTheInitiatorsAtBoth) {
+  for (std::size_t const cut : {0, 60, 120, 181, 240, 400, 100000}) {
+    SCOPED_TRACE(cut);
+    CycleBreaker cycles;
+    auto const lab = cycles.keep(Zorva::dirFactory("lab"));
+    auto const copy = cycles.keep(Zorva::dirFactory("lab"));
+    lab->testIs("one")->runIs(1);
+    Link initiator(Link::End::initiator), acceptor(Link::End::acceptor);
+    acceptor.adopt(copy);
+    initiator.publish(lab);
+    carry(initiator, acceptor, cut);
+    lab->suiteIs("s1")->descriptionIs("the initiator's");
+    copy->suiteIs("s1")->descriptionIs("the acceptor's");
+    pump(initiator, acceptor);
+    EXPECT_EQ(difference(lab, copy), "");
+    EXPECT_EQ(copy->suite("s1")->description(), "the initiator's");
+    lab->test("one")->runDelAll();
+    copy->test("one")->runDelAll();
   }
-  ping->runDelAll();
-  lab->test("ping")->runDelAll();
 }
 
 }  // namespace

@@ -42,8 +42,7 @@ TEST_F(HostilePeer, CannotLeakACopyByDisowningIt) {
   lab->contextIs(script);
   Witness const witness(replicate()->context());
 
-  tell(*mirror, {secondId, Message::unknown});
-  tell(*mirror, {firstId, Dir::Attr::context, bytesOf(0ULL)});
+  EXPECT_THROW(tell(*mirror, {secondId, Message::unknown}), Kox::AttrLogException);
   mirror->close();
   EXPECT_TRUE(witness.sawDeath());
 }

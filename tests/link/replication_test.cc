@@ -1,5 +1,6 @@
 // What the replica holds once the links are idle, however the changes had to travel.
 #include "tests/link/fixture.h"
+#include "tests/link/frames.h"
 
 namespace {
 
@@ -347,11 +348,13 @@ TEST_P(Replication, LetsEachEndPublishATreeThatRefersIntoTheOther) {
 TEST_F(LinkTest, EchoesNothingInEitherDirection) {
   fillSample(*lab);
   source->publish(lab);
+  // The mirror says only how many changes it has taken, once after each batch.
   while (carry(*source, *mirror) > 0) continue;
-  EXPECT_TRUE(mirror->idle());
+  EXPECT_EQ(listed(carried(*mirror, *source)), "1 86");
   for (Change const& change : sampleChanges()) {
     change.make(*lab);
     while (carry(*source, *mirror) > 0) continue;
+    ASSERT_EQ(listed(carried(*mirror, *source)), "1 86") << change.name;
     ASSERT_TRUE(mirror->idle()) << change.name;
   }
 

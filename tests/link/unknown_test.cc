@@ -48,14 +48,14 @@ TEST_F(Unknown, AnOwnerIsNotBoundByAnAnnouncementThatOvertakesTheAnswer) {
 TEST_F(Unknown, ACreationIsNotBuiltUnderAnIdentifierThatWasAnsweredUnknown) {
   replicate();
   tell(*mirror, creationOfRun(looseRun, deadTest));
-  EXPECT_EQ(answers(*mirror), "1001 83; 2001 83");
+  EXPECT_EQ(answers(*mirror), "1001 83; 2001 83; 1 86");
 
   // A creation that could be applied now does nothing, and a reference to the run reads as none.
   tell(*mirror, creationOfRun(looseRun, 0));
-  EXPECT_EQ(answers(*mirror), "");
+  EXPECT_EQ(answers(*mirror), "1 86");
   tell(*mirror, {labId, Zorva::Dir::Attr::context, bytesOf(looseRun)});
   EXPECT_FALSE(copy()->context());
-  EXPECT_EQ(answers(*mirror), "2001 83; 3 84");
+  EXPECT_EQ(answers(*mirror), "2001 83; 3 84; 1 86");
   EXPECT_EQ(settle(), "");
 }
 
@@ -66,8 +66,8 @@ TEST_F(Unknown, LeavesAnIdentifierThatThePeerMayNotAllotRefused) {
     std::uint64_t id;
     char const* answers;
   } const cases[] = {
-      {0x4, "4 83; 3 84"},                                // Not unified.
-      {0x8000000000000101, "8000000000000101 83; 3 84"},  // This end's, and never allotted.
+      {0x4, "4 83; 3 84; 1 86"},                                // Not unified.
+      {0x8000000000000101, "8000000000000101 83; 3 84; 1 86"},  // This end's, and never allotted.
   };
   for (auto const& one : cases) {
     SCOPED_TRACE(one.answers);

@@ -4,6 +4,8 @@
 #include <tuple>
 
 #include "kox/attrlog/demuxer.h"
+#include "kox/core/scope_guard.h"
+#include "zorva/attrlog/crossing.h"
 #include "zorva/attrlog/outbound.h"
 #include "zorva/attrlog/receiving.h"
 #include "zorva/model/enumerations.h"
@@ -21,6 +23,7 @@ void takeValue(StreamAdapterOf<T>& adapter, Inbound& message) {
   }
   if constexpr (isPtr<Value>) message.noteApplied();
   if (!message.applies()) return runCallback<Row>(adapter);
+  if (crossesOwn<Row>(adapter)) return message.passOver();
 
   T& entity = *adapter.entity();
   if constexpr (isPtr<Value>) {
@@ -38,7 +41,7 @@ void takeText(StreamAdapterOf<T>& adapter, Inbound& message) {
   message.noteApplied();
   // The reactor calls the adapter's own class's callback, as for a change of the entity.
   if (!message.applies()) return runOwnCallback<Row>(adapter);
-  if (auto text = message.takeChunk()) {
+  if (auto text = message.takeChunk(!crossesOwn<Row>(adapter))) {
     (adapter.entity()->*Row::set)(std::move(*text));
     message.finishText();
   }
@@ -64,7 +67,21 @@ void takeRemoval(StreamAdapterOf<T>& adapter, Inbound& message) {
   auto const key = nextValue<typename Row::Key>(message.source());
   message.requireAllRead();
   if (!message.applies()) return runCallback<Row>(adapter, key);
+  if (crossesOwn<Row>(adapter, key)) return;
   removeKey<Row>(adapter, *adapter.entity(), key);
+}
+
+// The acceptor has not taken the initiator's change of a key, which the initiator now thinks it
+// holds. What the key holds here goes back, after an acknowledgement that covers that change.
+template <class Row, class T>
+void sendBack(StreamAdapterOf<T>& adapter, typename Row::Key const& key) {
+  Kox::NboAttrLog::Demuxer* const demuxer = adapter.streamDemuxer();
+  if (!demuxer || demuxer->crossings().decides()) return;
+  bool const applying = adapter.hasFlag(Kox::Flag::applyingInbound);
+  adapter.kox_bitSet().clear(Kox::Flag::applyingInbound);
+  Kox::ScopeGuard const restored(
+      [&] { adapter.kox_bitSet().set(Kox::Flag::applyingInbound, applying); });
+  runCallback<Row>(adapter, key);
 }
 
 // Reads what a collection's set operation takes: the key, and then a test or a value, if any.
@@ -82,6 +99,7 @@ void takeEntry(StreamAdapterOf<T>& adapter, Inbound& message) {
   auto const [key, value] = nextArguments<Row>(message);
   message.requireAllRead();
   if (!message.applies()) return runCallback<Row>(adapter, key);
+  if (crossesOwn<Row>(adapter, key)) return message.passOver();
 
   T& entity = *adapter.entity();
   auto const old = (entity.*Row::get)(key);
@@ -99,14 +117,31 @@ void takeMember(StreamAdapterOf<T>& adapter, Inbound& message) {
   message.skipToKeyEnd();
   message.requireAllRead(sizeof(Kox::EntityId));  // The member's adapter reads its identifier.
   if (!message.applies()) return runCallback<Row>(adapter, key);
+  Kox::NboAttrLog::In& in = message.source();
+  if (crossesOwn<Row>(adapter, key)) {
+    if (auto* const demuxer = adapter.streamDemuxer()) demuxer->passOver(in.peekEntityId());
+    return message.passOver(), in.skipRest();
+  }
 
   T& owner = *adapter.entity();
-  Kox::NboAttrLog::In& in = message.source();
   Kox::NboAttrLog::Demuxer* const demuxer = adapter.streamDemuxer();
   auto const idPosition = in.cursor();
   Kox::EntityId const id = in.peekEntityId();
-  if (demuxer && !demuxer->admitsMember((owner.*Row::map)()[key], Row::id, id))
-    return in.skipRest();
+  // Not taken, because the member died or was removed here meanwhile, or a reactor's stands.
+  auto const declined = [&] {
+    in.skipRest();
+    sendBack<Row>(adapter, key);
+  };
+  using Admission = Kox::NboAttrLog::Demuxer::Admission;
+  switch (demuxer ? demuxer->admitsMember((owner.*Row::map)()[key], Row::id, id)
+                  : Admission::admitted) {
+    case Admission::admitted:
+      break;
+    case Admission::overtaken:
+      return declined();
+    case Admission::unknown:  // It will be announced again.
+      return in.skipRest();
+  }
 
   // A new member's notification reaches the adapter, which binds the member to `id` and clears the
   // flag. For a member that was there already, the callback has to be run by hand.
@@ -127,16 +162,13 @@ void takeMember(StreamAdapterOf<T>& adapter, Inbound& message) {
     }
   } catch (Kox::NameInUseException const&) {
     if (in.cursor() != idPosition) throw;  // The member is bound, so this came from a reactor.
-    if (auto* const present = (owner.*Row::map)()[key]; present && demuxer) {
-      demuxer->custody().memberReplaced(*present, id);
-    }
     removeKey<Row>(adapter, owner, key);
     ApplyingInbound const applying(adapter);
     member = findOrCreate();
     // A reactor has put one back: a new member of its host's, which stands, as when a reactor
     // fills the key before the peer's identifier is read. Bound to the peer's identifier, it would
     // be taken apart by the peer's release of the member that it replaced.
-    if (wasThere()) return in.skipRest(), message.noteApplied();
+    if (wasThere()) return declined(), message.noteApplied();
   }
   member->koxMarkedForDeletionIs(false);
   message.noteApplied();
@@ -183,6 +215,8 @@ bool acceptsInEnvelope(Kox::AttributeId id) {
 template <class Row, class T>
 void markAll(StreamAdapterOf<T>& adapter, T& entity) {
   for (typename Row::Map::IteratorConst it(&(entity.*Row::map)()); it; it.advance()) {
+    // A key that this end has changed since the peer last heard is not the peer's to sweep.
+    if (crossesOwn<Row>(adapter, it.key())) continue;
     if constexpr (Row::kind == Kind::entries) {
       it.member()->koxMarkedForDeletionIs(true);
     } else if (auto const bound = adapterOfMember(*it.member(), adapter.nboAttrLogOut())) {
@@ -197,7 +231,8 @@ void sweep(StreamAdapterOf<T>& adapter, T& entity) {
   // Removals may cause further changes. A reactor that undoes each one must not hold us for ever.
   constexpr int maxPasses = 16;
 
-  auto const isStale = [&](auto& member) {
+  auto const isStale = [&](auto const& key, auto& member) {
+    if (crossesOwn<Row>(adapter, key)) return false;
     if constexpr (Row::kind == Kind::entries) {
       return member.koxMarkedForDeletion();
     } else {
@@ -209,7 +244,7 @@ void sweep(StreamAdapterOf<T>& adapter, T& entity) {
   for (int pass = 0; pass < maxPasses; ++pass) {
     auto const version = map.version();
     for (typename Row::Map::IteratorConst it(&map); it; it.advance()) {
-      if (isStale(*it.member())) removeKey<Row>(adapter, entity, it.key());
+      if (isStale(it.key(), *it.member())) removeKey<Row>(adapter, entity, it.key());
     }
     if (map.version() == version) return;
   }

@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 
+#include "zorva/attrlog/crossing.h"
 #include "zorva/attrlog/sending.h"
 #include "zorva/attrlog/stream_adapter_of.h"
 #include "zorva/attrlog/values.h"
@@ -33,23 +34,32 @@ void runCallback(StreamAdapterOf<T>& adapter, Key const&... key) {
 template <Kox::AttributeId Id, class T>
 void sendValue(StreamAdapterOf<T>& adapter) {
   using Row = RowOf<T, Id>;
-  if (permissionToSendChange(adapter, streamed<T, Id>) != Permission::granted) return;
+  Permission const permission = permissionToSendChange(adapter, streamed<T, Id>);
+  if (permission == Permission::never || permission == Permission::notYet) return;
 
   auto const write = [&] {
     Kox::Ptr<Kox::NboAttrLog::Out> const out = adapter.nboAttrLogOut();  // held for the message
     out->write(headerFor<typename Row::Value>(adapter.entityId(), Id),
                wireForm(out, (adapter.entity()->*Row::get)()));
   };
-  bool const sent = writesNow(adapter, Id, false) &&
-                    writeOrInterrupt(adapter, Id, Row::kind == Kind::reference, write);
+  bool const sent = permission == Permission::granted
+                        ? writesNow(adapter, Id, false) &&
+                              writeOrInterrupt(adapter, Id, Row::kind == Kind::reference, write)
+                        : !defer(adapter, Id);
   if (auto* const flow = adapter.ownFlow()) flow->bits().set(Id, !sent);
+  if (sent && permission == Permission::granted) noteWritten(adapter, {adapter.entityId(), Id});
 }
 
 // Answers whether nothing more of the text is owed.
 template <Kox::AttributeId Id, class T>
 bool sendText(StreamAdapterOf<T>& adapter) {
   Permission const permission = permissionToSendChange(adapter, streamed<T, Id>);
-  if (permission != Permission::granted) return permission == Permission::never;
+  if (permission == Permission::never) return true;
+  if (permission == Permission::notYet) return false;
+  if (permission == Permission::waits) {
+    if (defer(adapter, Id)) adapter.ownFlow()->bits().set(Id, true);
+    return false;
+  }
 
   if (sendChunks(adapter, Id, (adapter.entity()->*RowOf<T, Id>::get)())) return true;
   if (auto* const flow = adapter.ownFlow()) flow->bits().set(Id, true);
@@ -60,10 +70,16 @@ bool sendText(StreamAdapterOf<T>& adapter) {
 template <Kox::AttributeId Id, class T, class Key, class Write>
 void sendOrMarkKey(StreamAdapterOf<T>& adapter, Key const& key, bool namesEntities,
                    Write const& write) {
-  if (permissionToSendChange(adapter, streamed<T, Id>) != Permission::granted) return;
+  Permission const permission = permissionToSendChange(adapter, streamed<T, Id>);
+  if (permission == Permission::never || permission == Permission::notYet) return;
 
   bool const sent =
-      writesNow(adapter, Id, true) && writeOrInterrupt(adapter, Id, namesEntities, write);
+      permission == Permission::granted
+          ? writesNow(adapter, Id, true) && writeOrInterrupt(adapter, Id, namesEntities, write)
+          : !defer(adapter, Id);
+  if (sent && permission == Permission::granted) {
+    noteWritten(adapter, {adapter.entityId(), Id, placeKey(key)});
+  }
   auto* const flow = adapter.ownFlow();
   if (!flow) return;
   if (sent) {
@@ -119,6 +135,7 @@ auto announceMember(StreamAdapterOf<T>& owner, Kox::FlagSet flags, Kox::Ptr<Memb
     if constexpr (hasTest) out << wireForm(out, member->test(), Role::constructorArgument);
     out << adapter->entityId() << Out::recordEnd;
   });
+  noteWritten(owner, {owner.entityId(), Id, placeKey(member->fwkKey())});
   adapter->announcedIs();
   return adapter;
 }

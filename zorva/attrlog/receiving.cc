@@ -55,9 +55,35 @@ void Inbound::skipToKeyEnd() {
   source_->cursorIs(start_ + keyEnd_);
 }
 
-std::optional<Kox::String8> Inbound::takeChunk() {
+bool Inbound::startsText() const {
+  if (size_ < 2 * sizeof(std::uint32_t)) return size_ == 0;
+  auto const cursor = source_->cursor();
+  source_->nextU32();
+  bool const atStart = source_->nextU32() == 0;
+  source_->cursorIs(cursor);
+  return atStart;
+}
+
+std::optional<Kox::String8> Inbound::takeChunk(bool keep) {
   Demuxer* const demuxer = adapter_->streamDemuxer();
   Kox::Ptr<FlowIn> const flow = demuxer ? demuxer->flowIn(adapter_->entityId()) : nullptr;
+  // The rest of a text whose start was passed over goes the same way.
+  if (flow && flow->isPassingOver(id_) && !startsText()) keep = false;
+  if (!keep) {
+    std::uint32_t position = flow ? flow->position(id_) : 0;
+    if (size_ == 0 && position != 0) return std::nullopt;  // It means nothing, as below.
+    bool complete = true;
+    if (size_ != 0) {
+      Kox::ConnectionInSizeAnchor const bounds(source_, size_);
+      complete = source_->skipChunk(position);
+    }
+    if (complete) {
+      if (flow) demuxer->flowInDel(adapter_->entityId());
+    } else if (demuxer) {
+      demuxer->flowInIs(adapter_->entityId())->passingOverIs(id_, position);
+    }
+    return std::nullopt;
+  }
   Kox::String8::Iterator first;
   Kox::String8::Iterator& text = flow ? flow->koxFlowInIterator(id_) : first;
   if (size_ != 0) {

@@ -48,7 +48,11 @@ class Inbound {
   void requireAllRead(std::size_t unread = 0) const { source_->requireAtMost(unread); }
 
   // Takes one chunk, and answers the text if that completes it. `finishText` follows its setter.
-  std::optional<Kox::String8> takeChunk();
+  // Without `keep`, the text so far is dropped, and the rest of it is only checked as it comes.
+  std::optional<Kox::String8> takeChunk(bool keep);
+  // The message is skipped, having crossed a change of this end's. A reference in it to an entity
+  // that has died here is not asked about, since nothing depends on it.
+  void passOver() const { source_->takeUnboundReference(); }
   void finishText();
 
   // Tells the adapter's message channel, if it has one.
@@ -58,6 +62,7 @@ class Inbound {
 
  private:
   std::uint64_t position() const { return source_->cursor() - start_; }
+  bool startsText() const;
 
   Kox::Ptr<Adapter> const adapter_;
   Kox::Ptr<Kox::Entity> const entity_;

@@ -32,6 +32,12 @@ void writeChunk(Adapter& adapter, Kox::AttributeId id, Kox::String8::IteratorCon
   out->nextTokenIs(Out::payloadBegin);
   out->nextChunkIs(position);
   out->nextTokenIs(Out::recordEnd);
+  // Until its last chunk has gone, the peer holds the text that was there before.
+  if (position.eot()) {
+    if (Kox::NboAttrLog::Demuxer* const demuxer = adapter.streamDemuxer()) {
+      demuxer->crossings().written({adapter.entityId(), id});
+    }
+  }
 }
 
 bool sendFirstChunk(Adapter& adapter, Kox::AttributeId id, Kox::String8::IteratorConst position) {
@@ -52,7 +58,7 @@ bool sendFirstChunk(Adapter& adapter, Kox::AttributeId id, Kox::String8::Iterato
 Permission permissionToSend(Adapter& adapter, Streamed attribute) {
   if (adapter.hasFlag(Flag::changingSyncMode)) return Permission::notYet;
   if (adapter.hasFlag(Flag::applyingInbound)) return Permission::never;
-  if (adapter.handlingFlowInFor(attribute.id)) return Permission::notYet;
+  if (adapter.handlingFlowInFor(attribute.id)) return Permission::waits;
   if (!adapter.isFreeToWrite() || !adapter.nboAttrLogOut() || !adapter.koxNotifierEntity()) {
     return Permission::never;
   }
@@ -78,6 +84,8 @@ bool writesNow(Adapter& adapter, Kox::AttributeId id, bool isCollection) {
   flowAt(adapter, id);
   return false;
 }
+
+bool defer(Adapter& adapter, Kox::AttributeId id) { return flowAt(adapter, id) != nullptr; }
 
 void interrupt(Adapter& adapter, Kox::AttributeId id) {
   if (FlowOut* const flow = flowAt(adapter, id)) {

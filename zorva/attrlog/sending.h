@@ -16,7 +16,8 @@ struct Streamed {
 };
 
 enum class Permission {
-  notYet,  // The attribute is arriving, or the sync mode is changing. What is owed stays owed.
+  notYet,  // The sync mode is changing. What is owed stays owed.
+  waits,   // The attribute is arriving. The change waits in the flow until it has come.
   never,   // The adapter is silent, or the change came from its own peer.
   granted,
 };
@@ -29,6 +30,10 @@ Permission permissionToSendChange(Adapter&, Streamed);
 // Whether to write a value or a key now. If not, the adapter has a flow in which to mark it, unless
 // its log has closed.
 bool writesNow(Adapter&, Kox::AttributeId, bool isCollection);
+
+// The change cannot go yet, and waits in the adapter's flow. Answers false when the log grants
+// none, and so nothing is owed.
+bool defer(Adapter&, Kox::AttributeId);
 
 // An identifier is not available yet: gives the adapter a flow that is marked as interrupted.
 void interrupt(Adapter&, Kox::AttributeId);

@@ -1,6 +1,8 @@
 // The kinds of row in an attribute table, and the ways to read a table.
 #pragma once
 
+#include "kox/core/cxx20.h"
+
 #include <cstdint>
 #include <limits>
 #include <tuple>

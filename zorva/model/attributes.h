@@ -1,6 +1,8 @@
 // The attribute tables. Dispatch, introspection and replication all work from these rows.
 #pragma once
 
+#include "kox/core/cxx20.h"
+
 #include <tuple>
 
 #include "zorva/model/attribute_kinds.h"

@@ -1,6 +1,8 @@
 // The words of the two enumerations, and their text forms.
 #pragma once
 
+#include "kox/core/cxx20.h"
+
 #include <array>
 #include <iosfwd>
 

@@ -1,6 +1,8 @@
 // The reactor through which a generic interface or a stream adapter watches its entity.
 #pragma once
 
+#include "kox/core/cxx20.h"
+
 #include "zorva/model/attributes.h"
 
 namespace Zorva {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kox/core/cxx20.h"
+
 #include <utility>
 
 #include "kox/collections/hash_map.h"

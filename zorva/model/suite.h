@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kox/core/cxx20.h"
+
 #include <cstdint>
 
 #include "kox/collections/hash_map.h"

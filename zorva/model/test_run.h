@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kox/core/cxx20.h"
+
 #include "zorva/model/test.h"
 
 namespace Zorva {

@@ -1,6 +1,8 @@
 // The two walks: `walk->rootIs(dir)`, then `walk->matchDeq()` until it answers null.
 #pragma once
 
+#include "kox/core/cxx20.h"
+
 #include "kox/reflection/entity_walk.h"
 
 namespace Zorva {
