@@ -53,7 +53,6 @@ void Demuxer::close() noexcept {
   }
   flowsIn_.emptyAllBucketsG();
   turnedAway_.clear();
-  passedOver_.clear();
 
   lingering.clear();
   announcer_.close();

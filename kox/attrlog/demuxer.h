@@ -91,18 +91,8 @@ class Demuxer : public PtrInterface {
   // other is still refused.
   void turnAway(EntityId);
   bool isTurnedAway(EntityId id) const { return turnedAway_.contains(id); }
-  // The initiator has skipped the announcement of the peer's member under this identifier, since
-  // it crossed one of its own. What the peer announces below it is skipped too, without an answer:
-  // the peer's member is about to give way to this end's.
-  void passOver(EntityId id) {
-    if (id.isUnified() && !isOwn(id)) passedOver_.insert(id);
-  }
-  bool isPassedOver(EntityId id) const { return passedOver_.contains(id); }
   // The peer will not use this identifier again.
-  void noteReleased(EntityId id) {
-    turnedAway_.erase(id);
-    passedOver_.erase(id);
-  }
+  void noteReleased(EntityId id) { turnedAway_.erase(id); }
   // With `refuse`, raises NameInUseException when `member` is bound to another identifier: the key
   // stands for a new entity now. A member with no identifier is an adopted one, and stays.
   void checkEphemeralEntityDeletion(Entity* member, EntityId const&, bool refuse) const;
@@ -148,7 +138,6 @@ class Demuxer : public PtrInterface {
   // that, it may announce them again in a form that could be applied, and would then think of two
   // entities as one.
   std::set<EntityId> turnedAway_;
-  std::set<EntityId> passedOver_;
 };
 
 }  // namespace Kox::NboAttrLog

@@ -116,11 +116,7 @@ void Receiver::deliverToEntity(MsgHeader const& header) {
   In::Position const payload = in_.cursor();
   if (!entity) {
     // It died here while the message was on its way.
-    if (addsMember && demuxer_.isPassedOver(header.entityId)) {
-      in_.require(sizeof(EntityId));
-      in_.cursorIs(in_.end() - sizeof(EntityId));
-      demuxer_.passOver(in_.nextEntityId());
-    } else if (addsMember) {
+    if (addsMember) {
       reportUnknown(header.entityId);  // Or the peer might announce the member to it for ever.
       reportUnknownMember();
     }

@@ -1,6 +1,7 @@
-// The rules that decide how long an entity lives on a link, each checked at the step where it acts:
-// what an end writes then, and what the trees hold. A breach seldom shows once the links are idle:
-// the recovery paths mend it first, or both ends lose the same thing and their trees still agree.
+// The rules that decide how long an entity lives on a link, what an end still owes and which flags
+// a tree keeps, each checked at the step where it acts: what an end writes then, and what the trees
+// hold. A breach seldom shows once the links are idle: the recovery paths mend it first, or both
+// ends lose the same thing and their trees still agree.
 #include "tests/link/fixture.h"
 #include "tests/link/frames.h"
 
@@ -17,8 +18,8 @@ std::uint64_t idOf(Kox::Entity& entity) {
 
 // The replica adds `t`, which the source binds, and then deletes it. The source announces `t` again
 // under the replica's identifier before it hears of the removal. That identifier died at the end
-// that allotted it, the newest one included, so the announcement is overtaken: the replica skips it
-// without an answer, and neither refuses it nor brings the test back.
+// that allotted it, the newest one included, so the announcement is overtaken: the replica skips
+// it, neither refusing it nor bringing the test back, and tells the source what the key holds here.
 TEST_F(LifetimeRules, AnAnnouncementUnderAnIdentifierThatDiedHereIsSkipped) {
   for (bool const isNewest : {true, false}) {
     SCOPED_TRACE(isNewest ? "the newest identifier" : "an older identifier");
@@ -41,8 +42,7 @@ TEST_F(LifetimeRules, AnAnnouncementUnderAnIdentifierThatDiedHereIsSkipped) {
     EXPECT_TRUE(addition.payload.ends_with(Fuzz::bytesOf(id)));
 
     EXPECT_NO_THROW(deliver(*mirror, announcement));
-    std::string const answer = carried(*mirror, *source);
-    EXPECT_EQ(answer, "") << listed(answer);
+    EXPECT_EQ(listed(carried(*mirror, *source)), "1 86; 3 fffffefa");
     EXPECT_FALSE(copy()->test("t"));
 
     deliver(*source, removal);
@@ -125,10 +125,286 @@ TEST_F(LifetimeRules, AReleaseEchoesNothingOfWhatItsRemovalMakesAHostDo) {
   std::string answer = carried(*mirror, *source);
   EXPECT_EQ(answer, "") << listed(answer);
 
+  // What it says is only how many changes it has taken.
   for (Frame const& frame : std::span(frames).subspan(1)) tell(*mirror, frame);
-  answer = carried(*mirror, *source);
-  EXPECT_EQ(answer, "") << listed(answer);
+  EXPECT_EQ(listed(carried(*mirror, *source)), "1 86");
   EXPECT_EQ(settle(), "");
+}
+
+// Carries bytes as a host is told to: what `outgoing` offers, for as long as the sender is not
+// idle.
+void carryUntilIdle(Link& from, Link& to) {
+  while (!from.idle()) {
+    auto bytes = from.outgoing();
+    to.receive(bytes);
+    from.sent(bytes.size());
+  }
+}
+
+// Both hosts add run 20 of `ping` before either has heard of the other's. An end that keeps the
+// peer's run in place of its own names it anew, and may owe that announcement when nothing else is
+// left to send: until it is sent, the end is not idle. So a host that carries bytes only from an
+// end that is not idle, as the README does, finds the key filled at both ends, and the trees alike
+// unless both hosts hold their runs; and an end that says it is idle has nothing to offer.
+TEST_F(LifetimeRules, AnEndThatOwesAMemberAnAnnouncementIsNotIdle) {
+  lab->testIs("ping");
+  for (auto const& [initiatorHolds, acceptorHolds] :
+       {std::pair(false, false), {false, true}, {true, false}, {true, true}}) {
+    SCOPED_TRACE(testing::Message() << "held by the initiator's host " << initiatorHolds
+                                    << ", by the acceptor's " << acceptorHolds);
+    connect();
+    source->publish(lab);
+    carryUntilIdle(*source, *mirror);
+    Ptr<Zorva::Dir> const replica = copy();
+    ASSERT_TRUE(replica);
+    Ptr<Zorva::Test::Run> initiators = lab->test("ping")->runIs(20);
+    Ptr<Zorva::Test::Run> acceptors = replica->test("ping")->runIs(20);
+    initiators->outputIs("the initiator's");
+    acceptors->outputIs("the acceptor's");
+    if (!initiatorHolds) initiators = nullptr;
+    if (!acceptorHolds) acceptors = nullptr;
+    std::string const fromInitiator = taken(*source), fromAcceptor = taken(*mirror);
+    deliver(*mirror, fromInitiator);
+    deliver(*source, fromAcceptor);
+
+    constexpr int maxRounds = 10;
+    for (int round = 0; round < maxRounds && !(source->idle() && mirror->idle()); ++round) {
+      carryUntilIdle(*source, *mirror);
+      EXPECT_TRUE(source->outgoing().empty());
+      carryUntilIdle(*mirror, *source);
+      EXPECT_TRUE(mirror->outgoing().empty());
+    }
+    ASSERT_TRUE(source->idle() && mirror->idle());
+    for (Zorva::Dir* const tree : {lab.ptr(), replica.ptr()}) {
+      auto const run = tree->test("ping")->run(20);
+      EXPECT_THAT(run ? std::string(run->output().view()) : "nothing",
+                  testing::AnyOf("the initiator's", "the acceptor's"));
+    }
+    if (!(initiatorHolds && acceptorHolds)) {
+      EXPECT_EQ(difference(lab, replica), "");
+    }
+    lab->test("ping")->runDelAll();
+    replica->test("ping")->runDelAll();
+  }
+}
+
+// The mirror says, as writes that crossed can make it, that it does not know `net`. The source
+// releases `net` and its many members at once, and their releases fill its buffer, so that it
+// cannot announce `net` again until they have gone: the longest message must have room. Until it
+// has, the source is not idle, and a host that carries bytes only from an end that is not idle
+// brings `net` back to the mirror under a new identifier.
+TEST_F(LifetimeRules, AMemberOwedAnAnnouncementBehindAFullBufferKeepsItsEndBusy) {
+  auto const net = lab->subdirIs("net");
+  net->cellIdIs(7);
+  constexpr int members = 1500;  // Their releases are more than half the buffer.
+  for (int member = 0; member < members; ++member) net->subdirIs(std::to_string(member).c_str());
+  std::uint64_t const netId = idOf(*replicate()->subdir("net"));
+  tell(*source, {netId, Message::unknown, ""});
+  EXPECT_FALSE(source->idle());
+
+  carryUntilIdle(*source, *mirror);
+  EXPECT_TRUE(source->outgoing().empty());
+  EXPECT_EQ(difference(lab, copy()), "");
+  ASSERT_TRUE(copy()->subdir("net"));
+  EXPECT_NE(idOf(*copy()->subdir("net")), netId);
+}
+
+// An attribute of a published entity, at both ends.
+struct Target {
+  Ptr<Kox::Entity> mine;    // At the publishing end.
+  Ptr<Kox::Entity> theirs;  // Its copy at the peer.
+  Kox::AttributeId number;
+  void (*set)(Kox::Entity&, unsigned);
+  unsigned (*get)(Kox::Entity const&);
+};
+
+Target cellIdOf(Ptr<Zorva::Dir> const& mine, Ptr<Zorva::Dir> const& theirs) {
+  return {mine, theirs, Zorva::Dir::Attr::cellId,
+          [](Kox::Entity& dir, unsigned value) {
+            static_cast<Zorva::Dir&>(dir).cellIdIs(static_cast<std::uint16_t>(value));
+          },
+          [](Kox::Entity const& dir) -> unsigned {
+            return static_cast<Zorva::Dir const&>(dir).cellId().value();
+          }};
+}
+
+Target passCountOf(Ptr<Zorva::Test::Run> const& mine, Ptr<Zorva::Test::Run> const& theirs) {
+  return {
+      mine, theirs, Zorva::Test::Run::Attr::passCount,
+      [](Kox::Entity& run, unsigned value) {
+        static_cast<Zorva::Test::Run&>(run).passCountIs(value);
+      },
+      [](Kox::Entity const& run) { return static_cast<Zorva::Test::Run const&>(run).passCount(); }};
+}
+
+// Whether a host flag acts on the target: the publisher refuses a change by the peer's host, or
+// one by its own host, or its own host's two changes wait for `outgoing` and go as one. A
+// read-only flag that acts closes the links.
+bool acts(std::uint32_t flag, Link& publisher, Link& peer, Target const& target) {
+  bool const byPeer = flag == Flag::readOnlyInbound;
+  unsigned const changed = target.get(*target.mine) + 1;
+  target.set(byPeer ? *target.theirs : *target.mine, changed);
+  if (flag == Flag::alwaysDefer) {
+    target.set(*target.mine, changed + 1);
+    int changes = 0;
+    for (Frame const& frame : framesOf(taken(publisher))) changes += frame.number == target.number;
+    EXPECT_GE(changes, 1);
+    return changes == 1;
+  }
+  try {
+    pump(publisher, peer);
+  } catch (Kox::Exception const& refusal) {
+    EXPECT_THAT(refusal.what(), testing::HasSubstr(byPeer ? "write-update from readonly proxy"
+                                                          : "of read-only proxy"));
+    return true;
+  }
+  EXPECT_EQ(target.get(byPeer ? *target.mine : *target.theirs), changed);
+  return false;
+}
+
+// Each publication of `lab` replaces the flags of the one before, on the root and on a member:
+// a flag that the latest leaves out no longer acts, and one that it adds does.
+TEST_F(LifetimeRules, PublishingARootAgainReplacesItsHostFlags) {
+  std::vector<std::vector<std::uint32_t>> const histories = {
+      {Flag::readOnlyInbound | Flag::alwaysDefer, 0}, {Flag::readOnlyInbound, Flag::alwaysDefer},
+      {Flag::alwaysDefer, Flag::readOnlyInbound},     {0, Flag::readOnlyOutbound},
+      {0, Flag::readOnlyOutbound, Flag::alwaysDefer},
+  };
+  lab->subdirIs("net");
+  for (auto const& history : histories) {
+    for (std::uint32_t const flag :
+         {Flag::readOnlyInbound, Flag::readOnlyOutbound, Flag::alwaysDefer}) {
+      // While the host's changes are refused, none shows whether it would have waited.
+      if (flag == Flag::alwaysDefer && (history.back() & Flag::readOnlyOutbound)) continue;
+      for (bool const atMember : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "flag 0x" << std::hex << flag << " after "
+                                        << testing::PrintToString(history)
+                                        << (atMember ? ", at a member" : ", at the root"));
+        connect();
+        for (std::uint32_t const flags : history) replicate(flags);
+        ASSERT_EQ(settle(), "");
+        Target const target =
+            atMember ? cellIdOf(lab->subdir("net"), copy()->subdir("net")) : cellIdOf(lab, copy());
+        EXPECT_EQ(acts(flag, *source, *mirror, target), (history.back() & flag) != 0);
+      }
+    }
+  }
+}
+
+// The mirror publishes a run of the source's `ping`, which the source's host removes while the
+// run's creation is on its way. The source cannot take the run, and the mirror publishes it again
+// under a new identifier, with the flags that its host gave it.
+TEST_F(LifetimeRules, ARootPublishedAgainAfterAnUnknownKeepsItsHostFlags) {
+  lab->testIs("ping");
+  for (std::uint32_t const flags :
+       {0U, Flag::readOnlyInbound, Flag::alwaysDefer, Flag::readOnlyInbound | Flag::alwaysDefer}) {
+    for (std::uint32_t const flag : {Flag::readOnlyInbound, Flag::alwaysDefer}) {
+      SCOPED_TRACE(testing::Message() << "flag 0x" << std::hex << flag << " of 0x" << flags);
+      connect();
+      auto const run = Kox::make<Zorva::Test::Run>(1, replicate()->test("ping"));
+      mirror->publish(run, flags);
+      lab->testDel("ping");
+      carry(*source, *mirror);
+      carry(*mirror, *source);
+      std::string const unknown(
+          Kox::format("%llx 83", static_cast<unsigned long long>(idOf(*run))).view());
+      ASSERT_THAT(listed(carried(*source, *mirror)), testing::HasSubstr(unknown));
+      pump(*source, *mirror);
+      auto const replica = Kox::dynamicCast<Zorva::Test::Run>(source->replica(""));
+      ASSERT_TRUE(replica);
+      EXPECT_EQ(acts(flag, *mirror, *source, passCountOf(run, replica)), (flags & flag) != 0);
+      lab->testIs("ping");
+    }
+  }
+}
+
+// The mirror's `holder` holds the source's `ping`, by a reference or as a member, and nothing
+// else at the source holds it. The mirror's host refers to `ping` from `lab` and then removes
+// `holder`. The mirror defers its changes, so the release of `holder` overtakes the reference.
+// The source takes `holder` apart, but keeps `ping` until the mirror settles, and the reference
+// finds it: the source's own `ping`, never answered unknown.
+TEST_F(LifetimeRules, WhatAReleasedEntityHeldLivesUntilThePeerSettles) {
+  for (bool const asMember : {false, true}) {
+    SCOPED_TRACE(asMember ? "as a member" : "by a reference");
+    connect(Flag::alwaysDefer);
+    lab = cycles.keep(Zorva::dirFactory("lab"));
+    if (!asMember) lab->testIs("ping")->argvIs(0, "kept");
+    auto const replica = replicate();
+    Ptr<Zorva::Dir> holder = replica->subdirIs("holder");
+    if (!asMember) holder->contextIs(replica->test("ping"));
+    ASSERT_EQ(settle(), "");
+    if (asMember) {
+      lab->subdir("holder")->testIs("ping")->argvIs(0, "kept");
+    } else {
+      lab->testDel("ping");
+    }
+    ASSERT_EQ(settle(), "");
+    Witness const original(asMember
+                               ? lab->subdir("holder")->test("ping")
+                               : Kox::dynamicCast<Zorva::Script>(lab->subdir("holder")->context()));
+    Ptr<Kox::Entity> const ping = asMember ? holder->test("ping") : holder->context();
+    std::uint64_t const holderId = idOf(*holder);
+    std::string const referenceAgain = Fuzz::bytesOf(idOf(*ping));
+    holder = nullptr;
+
+    replica->contextIs(ping);
+    replica->subdirDel("holder");
+    bool released = false, referred = false;
+    for (std::string batch = carried(*mirror, *source); !batch.empty();
+         batch = carried(*mirror, *source)) {
+      SCOPED_TRACE(listed(batch));
+      for (Frame const& frame : framesOf(batch)) {
+        released = released || (frame.entity == holderId && frame.number == Message::release);
+        if (frame.number == Zorva::Dir::Attr::context && frame.payload == referenceAgain) {
+          EXPECT_TRUE(released) << "the reference came before the release";
+          referred = true;
+        }
+      }
+      EXPECT_FALSE(original.sawDeath());
+      std::string const answer = carried(*source, *mirror);
+      EXPECT_EQ(answer, "") << listed(answer);
+    }
+    EXPECT_TRUE(referred);
+
+    EXPECT_EQ(settle(), "");
+    EXPECT_FALSE(original.sawDeath());
+    EXPECT_FALSE(lab->subdir("holder"));
+    auto const kept = Kox::dynamicCast<Zorva::Script>(lab->context());
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->argv(0), "kept");
+  }
+}
+
+// `lab` refers to its test, which the first transfer therefore announces before its pass over
+// `lab`'s tests. The test's long name fills the buffer, so that the pass waits, and the source's
+// host removes the test meanwhile, keeping it through `lab`. The mirror marks its copy when the
+// pass begins, and takes it out at the end, as one that the pass did not add again. Once both
+// links are idle, what the mirror's host changes in that copy still goes to the source.
+TEST_F(LifetimeRules, AMemberTakenOutByAFullPassStillSendsItsChanges) {
+  Kox::Name const name(std::string(40 * KiB, 'p'));
+  lab->contextIs(lab->testIs(name));
+  source->publish(lab);
+  std::vector<Frame> const beforePass = framesOf(carried(*source, *mirror));
+  ASSERT_TRUE(std::none_of(beforePass.begin(), beforePass.end(), [](Frame const& frame) {
+    return frame.number == Message::marker &&
+           frame.payload.starts_with(Fuzz::bytesOf(Zorva::Dir::Attr::test));
+  }));
+  Ptr<Zorva::Script> const test = copy()->test(name);
+  ASSERT_TRUE(test);
+  lab->testDel(name);
+  ASSERT_EQ(settle(), "");
+  EXPECT_FALSE(copy()->test(name));
+  EXPECT_EQ(copy()->context(), test);
+
+  test->descriptionIs("changed at the replica");
+  std::string const change = carried(*mirror, *source);
+  std::vector<Frame> const sent = framesOf(change);
+  EXPECT_TRUE(std::any_of(sent.begin(), sent.end(), [&](Frame const& frame) {
+    return frame.entity == idOf(*test) && frame.number == Zorva::Test::Attr::description;
+  })) << listed(change);
+  EXPECT_EQ(settle(), "");
+  EXPECT_EQ(Kox::dynamicCast<Zorva::Script>(lab->context())->description(),
+            "changed at the replica");
 }
 
 }  // namespace

@@ -118,10 +118,7 @@ void takeMember(StreamAdapterOf<T>& adapter, Inbound& message) {
   message.requireAllRead(sizeof(Kox::EntityId));  // The member's adapter reads its identifier.
   if (!message.applies()) return runCallback<Row>(adapter, key);
   Kox::NboAttrLog::In& in = message.source();
-  if (crossesOwn<Row>(adapter, key)) {
-    if (auto* const demuxer = adapter.streamDemuxer()) demuxer->passOver(in.peekEntityId());
-    return message.passOver(), in.skipRest();
-  }
+  if (crossesOwn<Row>(adapter, key)) return message.passOver(), in.skipRest();
 
   T& owner = *adapter.entity();
   Kox::NboAttrLog::Demuxer* const demuxer = adapter.streamDemuxer();
