@@ -18,11 +18,13 @@ struct LinkOptions {
 // One end of a replication connection. It does no I/O: the host carries what `outgoing` offers to
 // the other end's `receive`, in order.
 //
-// A tree has one writing end at a time. The publishing end writes first, and the other may take
-// over whenever both links are idle. Once they are, the replica equals the source. Writes that
-// cross are not reconciled: when both ends fill one key, the initiator's member wins, and the
-// README says which crossings lose what a host added. A stalled peer costs the buffer, a bit per
-// changed attribute and a key per changed member.
+// Both ends may write to a tree. Once both links are idle, the replica equals the source and each
+// entity is linked to its copy. Where both hosts changed one attribute, argv entry or member key
+// before hearing of the other's change, both ends keep the initiator's: the acceptor says how many
+// of the initiator's changes it had taken when it made each of its own, and the initiator skips
+// those that crossed one of its own. A change inside a member that the other host removed
+// meanwhile goes with the member. A stalled peer costs the buffer, a bit per changed attribute and
+// a key per changed member.
 //
 // A malformed or refused message, or a failure while a change was being written, closes the link
 // and is thrown as a Kox::Exception from the running or the next `receive` or `outgoing`. The
@@ -50,7 +52,8 @@ class Link {
   // and by the second in the peer's `replicaFlags`. Publishing a root again replaces its flags.
   // A change that readOnlyOutbound refuses is not undone: the setter keeps the new value and
   // returns as usual. The peer never hears of it, the link closes, and the next `receive` or
-  // `outgoing` raises ReadOnlyException.
+  // `outgoing` raises ReadOnlyException. A change by the peer that readOnlyInbound refuses closes
+  // the link too, and `receive` raises InternalException ("write-update from readonly proxy").
   // Raises RangeException for other flags and for a root that is null, cannot be replicated, has a
   // replicable parent or came from this peer; NameInUseException for a second root of one name.
   // A run or a node made a root has the empty name, so a link carries one such root at a time.
