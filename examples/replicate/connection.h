@@ -29,14 +29,17 @@ class Connection {
     pollfd wanted{socket_, static_cast<short>(unsent.empty() ? POLLIN : POLLIN | POLLOUT), 0};
     checked(poll(&wanted, 1, -1), "poll");
 
+    // Even an end that only watches says how far it has come. A peer that has hung up may have
+    // sent more before it did, so what it would have been told is dropped and the rest is read.
     if (wanted.revents & POLLOUT) {
       constexpr int neverBlockOrSignal = MSG_DONTWAIT | MSG_NOSIGNAL;
-      link_.sent(checked(send(socket_, unsent.data(), unsent.size(), neverBlockOrSignal), "send"));
+      ssize_t const result = send(socket_, unsent.data(), unsent.size(), neverBlockOrSignal);
+      link_.sent(result < 0 && hungUp() ? unsent.size() : checked(result, "send"));
     }
     if (wanted.revents & ~POLLOUT) {
       std::array<std::byte, 64 * 1024> bytes;
       ssize_t const result = recv(socket_, bytes.data(), bytes.size(), 0);
-      if (result == 0) return false;
+      if (result == 0 || (result < 0 && hungUp())) return false;
       link_.receive(std::span(bytes).first(checked(result, "recv")));
     }
     return true;
@@ -55,6 +58,8 @@ class Connection {
   }
 
  private:
+  static bool hungUp() { return errno == EPIPE || errno == ECONNRESET; }
+
   // A system call's count; 0 when it has to be tried again.
   static std::size_t checked(ssize_t result, char const* call) {
     if (result >= 0) return static_cast<std::size_t>(result);

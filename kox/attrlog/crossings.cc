@@ -46,6 +46,11 @@ void Crossings::forget(EntityId id) {
   latest_.erase(first, last);
 }
 
+void Crossings::clear() {
+  latest_.clear();
+  inOrder_.clear();
+}
+
 void Crossings::compact() {
   std::erase_if(inOrder_, [this](auto const& entry) {
     auto const found = latest_.find(entry.second);

@@ -57,6 +57,8 @@ class Crossings {
   std::uint64_t taken() { return ++taken_; }
 
   std::size_t size() const { return latest_.size(); }
+  // Forgets everything, as a closed log does.
+  void clear();
 
  private:
   void compact();

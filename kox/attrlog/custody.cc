@@ -108,7 +108,13 @@ void Custody::reviewStrays() {
 }
 
 bool Custody::awaits(Entity const& entity) const {
-  return holds(candidates_, entity) || (adopted_.contains(&entity) && replicableParent(entity));
+  if (holds(candidates_, entity)) return true;
+  Ptr<Entity> const owner = replicableParent(entity);
+  if (!owner || !adopted_.contains(&entity)) return false;
+  // An owner that this end names has left the adopted tree here, and the peer will announce
+  // nothing under it.
+  Ptr<Adapter> const ownersAdapter = demuxer_.announcedAdapter(*owner);
+  return !ownersAdapter || !demuxer_.isOwn(ownersAdapter->entityId());
 }
 
 void Custody::memberRemoved(Ptr<Entity> const& member) {

@@ -53,6 +53,7 @@ void Demuxer::close() noexcept {
   }
   flowsIn_.emptyAllBucketsG();
   turnedAway_.clear();
+  crossings_.clear();
 
   lingering.clear();
   announcer_.close();

@@ -83,6 +83,7 @@ TEST(Malformed, Payloads) {
       {"5 82 00", "bytes are left over after the last value"},
       {"3 83", "the peer disowned a root"},
       {"5 83", "the peer asked about an identifier of its own that it has not released"},
+      {"1 86 #1", "the initiator sent an acknowledgement"},
       {"3 84 00000087 00000001", "only an attribute can be sent again"},
 
       {"1 88 03 00000005 <e>", "a creation message has its sections out of order"},

@@ -414,4 +414,28 @@ TEST(FirstTransfer, AnAdditionThatCrossesItLeavesTheInitiatorsAtBoth) {
   }
 }
 
+// The count can neither fall nor pass what the initiator has sent.
+TEST_F(Crossing, AnAcknowledgementThatFallsOrRunsAheadIsRefused) {
+  auto const acknowledgement = [](std::uint64_t count) {
+    return Frame{Kox::NboAttrLog::logId.value(), Kox::NboAttrLog::Message::acknowledgement,
+                 Fuzz::bytesOf(count)};
+  };
+  lab->test("one")->savedIs(true);
+  std::string const change = taken(initiator);
+  deliver(acceptor, change);
+  std::vector<Frame> const frames = Fuzz::framesOf(taken(acceptor));
+  ASSERT_EQ(frames.size(), 1U);
+  ASSERT_EQ(frames[0].number, Kox::NboAttrLog::Message::acknowledgement);
+  std::uint64_t const count = Fuzz::wordAt<std::uint64_t>(frames[0].payload, 0);
+  tell(initiator, frames[0]);
+  EXPECT_THAT(raised<Kox::AttrLogException>([&] { tell(initiator, acknowledgement(count - 1)); }),
+              testing::HasSubstr("the acceptor acknowledged"));
+
+  Link other(Link::End::initiator);
+  other.publish(cycles.keep(Zorva::dirFactory("other")));
+  other.outgoing();
+  EXPECT_THAT(raised<Kox::AttrLogException>([&] { tell(other, acknowledgement(1000)); }),
+              testing::HasSubstr("the acceptor acknowledged 1000 changes"));
+}
+
 }  // namespace
