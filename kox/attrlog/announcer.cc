@@ -20,11 +20,9 @@ void Announcer::publish(Entity& root, FlagSet flags) {
         adapter->kox_bitSet().set(flags.value());
       }
     }
-    protection_.set(flags.value() & Flag::readOnlyBits);
     return;
   }
 
-  protection_.set(flags.value() & Flag::readOnlyBits);
   Ptr<Adapter> const adapter = silentAdapter(root, flags);
   out->write({adapter->entityId(), Message::publish});
   adapter->doSerializeOrphan();
@@ -44,7 +42,8 @@ Ptr<Adapter> Announcer::announce(Entity& entity) {
     if (owner) {
       adapter = announceMember(*owner, next);
     } else {
-      adapter = silentAdapter(next, protection_);
+      // A tree that is merely referred to has the read-only flags of the published roots.
+      adapter = silentAdapter(next, demuxer_.custody().protection());
       adapter->doSerializeOrphan();
     }
     owner = &next;

@@ -32,8 +32,6 @@ class Announcer {
   Ptr<Adapter> announceMember(Entity& owner, Entity& member);
 
   Demuxer& demuxer_;
-  // The read-only flags of the published roots. A tree that is merely referred to gets them too.
-  FlagSet protection_;
   Entities forgotten_;
 };
 

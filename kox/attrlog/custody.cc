@@ -35,6 +35,16 @@ void Custody::publishedIs(Entity& root) {
 
 bool Custody::isPublished(Entity const& entity) const { return holds(published_, entity); }
 
+FlagSet Custody::protection() const {
+  FlagSet protection;
+  for (auto const& [name, root] : published_) {
+    if (Ptr<Adapter> const adapter = root->koxNboAttrLogSa(demuxer_.out())) {
+      protection.set(adapter->kox_bitSet().value() & Flag::readOnlyBits);
+    }
+  }
+  return protection;
+}
+
 void Custody::replicaIs(Entity& root) {
   if (!add(replicas_, root)) {
     throwMalformed("two roots are named " + excerptToStrep(root.name().view()));

@@ -22,6 +22,8 @@ class Custody {
   void publishedIs(Entity& root);
   void publishedDel(Entity const& root) { published_.erase(root.name()); }
   bool isPublished(Entity const&) const;
+  // The read-only flags that the published roots have now.
+  FlagSet protection() const;
 
   // The roots that the peer has published. A second one of the same name is refused.
   void replicaIs(Entity& root);

@@ -276,15 +276,27 @@ TEST_F(LifetimeRules, PublishingARootAgainReplacesItsHostFlags) {
          {Flag::readOnlyInbound, Flag::readOnlyOutbound, Flag::alwaysDefer}) {
       // While the host's changes are refused, none shows whether it would have waited.
       if (flag == Flag::alwaysDefer && (history.back() & Flag::readOnlyOutbound)) continue;
-      for (bool const atMember : {false, true}) {
+      // A tree that the root comes to refer to afterwards has the root's read-only flags.
+      enum { root, member, referred };
+      for (auto const at : {root, member, referred}) {
         SCOPED_TRACE(testing::Message() << "flag 0x" << std::hex << flag << " after "
-                                        << testing::PrintToString(history)
-                                        << (atMember ? ", at a member" : ", at the root"));
+                                        << testing::PrintToString(history) << ", at " << at);
+        bool const isReferred = at == referred;
+        // The host cannot refer to a tree while its own changes are refused.
+        if (isReferred &&
+            (flag == Flag::alwaysDefer || (history.back() & Flag::readOnlyOutbound))) {
+          continue;
+        }
         connect();
+        lab->contextIs(nullptr);
         for (std::uint32_t const flags : history) replicate(flags);
+        auto const other = cycles.keep(Zorva::dirFactory("other"));
+        if (isReferred) lab->contextIs(other);
         ASSERT_EQ(settle(), "");
-        Target const target =
-            atMember ? cellIdOf(lab->subdir("net"), copy()->subdir("net")) : cellIdOf(lab, copy());
+        Target const target = isReferred
+                                  ? cellIdOf(other, Kox::dynamicCast<Zorva::Dir>(copy()->context()))
+                              : at == member ? cellIdOf(lab->subdir("net"), copy()->subdir("net"))
+                                             : cellIdOf(lab, copy());
         EXPECT_EQ(acts(flag, *source, *mirror, target), (history.back() & flag) != 0);
       }
     }
