@@ -146,7 +146,8 @@ void Custody::referenceDropped(Ptr<Entity> const& entity) {
   }
 }
 
-void Custody::settle() {
+void Custody::settle(bool hasReadEveryRequest) {
+  if (!hasReadEveryRequest) return;
   for (EntityId const id : std::exchange(lingering_, {})) demuxer_.stopKeeping(id);
 }
 

@@ -43,8 +43,10 @@ class Custody {
   // A change by the peer has removed a member, or dropped a reference. Either may be null.
   void memberRemoved(Ptr<Entity> const&);
   void referenceDropped(Ptr<Entity> const&);
-  // The peer has sent all it owed. What it dropped and did not refer to again may now die.
-  void settle();
+  // The peer has sent all it owed. What it dropped and did not refer to again may now die, unless
+  // the peer has yet to read a request of this end's to announce or send again: the answer may
+  // refer to it, and it waits for a later settlement.
+  void settle(bool hasReadEveryRequest);
 
   // The entity has died at the peer, which named it: does here what that death did there.
   void release(Adapter&);

@@ -139,7 +139,12 @@ class Link::Endpoint : public PtrInterface {
     demuxer_->scheduler().run(out);
     if (demuxer_->scheduler().hasReadyFlows()) return;
     if (owesSettlement()) {
-      out.write({logId, Message::settled});
+      settledRequests_ = receiver_.requestsRead();
+      if (settledRequests_ == 0) {
+        out.write({logId, Message::settled});
+      } else {
+        out.write({logId, Message::settled}, static_cast<unsigned>(settledRequests_));
+      }
       settledAt_ = out.substantiveEnd();
     }
     // An acceptor that has taken changes and has nothing of its own to say tells the initiator how
@@ -147,9 +152,11 @@ class Link::Endpoint : public PtrInterface {
     out.writeAcknowledgement();
   }
 
-  // The peer keeps what this end has dropped of its entities until it hears that nothing is owed.
+  // The peer keeps what this end has dropped of its entities until it hears that nothing is owed,
+  // and that its requests have been read and so their answers sent.
   bool owesSettlement() const {
-    return demuxer_->knowsPeerEntities() && demuxer_->out()->substantiveEnd() != settledAt_;
+    return demuxer_->knowsPeerEntities() && (demuxer_->out()->substantiveEnd() != settledAt_ ||
+                                             receiver_.requestsRead() != settledRequests_);
   }
 
   void requireOpen() const {
@@ -170,6 +177,7 @@ class Link::Endpoint : public PtrInterface {
   Ptr<Demuxer> const demuxer_;
   Receiver receiver_;
   Out::Position settledAt_ = 0;
+  std::uint32_t settledRequests_ = 0;
   bool busy_ = false;
   bool closedByHost_ = false;
 };

@@ -95,9 +95,12 @@ void Receiver::deliver(MsgHeader const& header) {
       return takeCreation();
     case Message::acknowledgement:
       return takeAcknowledgement();
-    case Message::settled:
+    case Message::settled: {
+      // With no count, the peer has read no request.
+      std::uint32_t const requests = in_.remaining() == 0 ? 0 : in_.nextU32();
       requireAllRead(in_);
-      return demuxer_.custody().settle();
+      return demuxer_.custody().settle(requests == requestsWritten_);
+    }
     case Message::publish:
       return takePublish(id);
     case Message::release:
@@ -110,6 +113,9 @@ void Receiver::deliver(MsgHeader const& header) {
 }
 
 void Receiver::deliverToEntity(MsgHeader const& header) {
+  if (header.attributeId == Message::unknown || header.attributeId == Message::resend) {
+    ++requestsRead_;
+  }
   bool const addsMember = header.secondWord == MsgHeader::memberAdd;
   Ptr<Adapter> const adapter = demuxer_.reactor(header.entityId);
   Ptr<Entity> const entity = adapter ? adapter->koxNotifierEntity() : nullptr;
@@ -149,6 +155,7 @@ void Receiver::deliverToEntity(MsgHeader const& header) {
   if (addsMember) return reportUnknownMember();
 
   Ptr<Out> const& out = demuxer_.out();
+  ++requestsWritten_;
   out->nextHeaderIs({header.entityId, Message::resend});
   out << Out::payloadBegin << header.attributeId;
   while (in_.remaining() > 0) out->nextWordIs(in_.nextU8());
@@ -277,6 +284,7 @@ std::uint32_t Receiver::nextSectionSize(Out::PayloadSection section) {
 void Receiver::reportUnknown(EntityId id) {
   if (id == logId) return;
   demuxer_.turnAway(id);
+  ++requestsWritten_;
   demuxer_.out()->write({id, Message::unknown});
 }
 

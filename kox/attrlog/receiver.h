@@ -17,6 +17,10 @@ class Receiver {
   // exception the log must not be used again.
   void receive(std::span<std::byte const>);
 
+  // How many unknowns and resends have arrived from the peer, whether or not they were for an
+  // identifier that is bound. A settlement carries the count.
+  std::uint32_t requestsRead() const { return requestsRead_; }
+
  private:
   using Adapter = Demuxer::Adapter;
 
@@ -38,6 +42,8 @@ class Receiver {
   In& in_;
   FlagSet replicaFlags_;
   EntityId comingRoot_;  // Published, with its creation message still to come.
+  std::uint32_t requestsRead_ = 0;
+  std::uint32_t requestsWritten_ = 0;  // Unknowns and resends, which the peer answers.
 };
 
 }  // namespace Kox::NboAttrLog

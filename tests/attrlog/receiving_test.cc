@@ -375,11 +375,11 @@ TEST_F(Receiving, ASettledWithAByteLeftOverLetsGoOfNothing) {
   log.take();
   // This end keeps what the peer let go of until the peer has settled.
   log.receive("3 103 0000000000000000");
-  EXPECT_EQ(Support::raised<Kox::AttrLogException>([&] { log.receive("1 85 00"); }),
+  EXPECT_EQ(Support::raised<Kox::AttrLogException>([&] { log.receive("1 85 00000000 00"); }),
             "malformed attribute log: bytes are left over after the last value");
   EXPECT_EQ(journal.take(), "");
   EXPECT_TRUE(log.wrote(""));
-  log.demuxer->custody().settle();
+  log.demuxer->custody().settle(true);
   EXPECT_EQ(journal.take(), "zeroReferences");
 }
 

@@ -190,6 +190,7 @@ void Host::onDeath(Entity const& entity) {
   world_.trace("death of ", name_, "#", records_.at(&entity).serial);
   oracle_.died(*this, entity);
   std::erase(census_, &entity);
+  ++deaths_;
   records_.erase(&entity);
   if (focus_ == &entity) focus_ = nullptr;
   react(nullptr);

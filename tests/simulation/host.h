@@ -62,6 +62,8 @@ class Host {
   void watch(Ptr<Entity> const&);
   // The living entities that the host knows of, oldest first.
   std::vector<Entity*> const& census() const { return census_; }
+  // How many that it knew of have died.
+  std::size_t deaths() const { return deaths_; }
   // Any living entity, most often one in a tree or one that was chosen lately. May be null.
   Ptr<Entity> anyEntity();
   // Keeps a handle for a while.
@@ -114,6 +116,7 @@ class Host {
   unsigned lastSerial_ = 0;
   // Oldest first. Only this may be walked: the order of the records depends on addresses.
   std::vector<Entity*> census_;
+  std::size_t deaths_ = 0;
   std::unordered_map<Entity const*, Record> records_;
   Entity* focus_ = nullptr;
   Entities handles_;

@@ -107,21 +107,52 @@ void Oracle::changed(Host const& host, Entity& owner, Keys const& before, Keys c
   }
 }
 
-bool Oracle::isTransferring(Host const& host, Entity& owner, Kox::AttributeId collection) const {
+template <class Test>
+bool Oracle::anyEndAt(Host const& host, Test const& test) const {
   return std::ranges::any_of(connections_, [&](Connection const& connection) {
     return std::ranges::any_of(std::array<std::size_t, 2>{0, 1}, [&](std::size_t end) {
-      return &connection.host(end) == &host && connection.isTransferring(end, owner, collection);
+      return &connection.host(end) == &host && test(connection, end);
     });
   });
 }
 
-// What the host filled in its copy stays with the copy, and no longer concerns the peer's entity.
+bool Oracle::isTransferring(Host const& host, Entity& owner, Kox::AttributeId collection) const {
+  return anyEndAt(host, [&](Connection const& connection, std::size_t end) {
+    return connection.isTransferring(end, owner, collection);
+  });
+}
+
+bool Oracle::isBoundToPeer(Host const& host, Entity& entity) const {
+  return anyEndAt(host, [&](Connection const& connection, std::size_t end) {
+    return connection.namer(end, entity) == Connection::Namer::peer;
+  });
+}
+
 void Oracle::ownNow(Host const& host, Entity& entity) {
   Instance* const instance = find(host, entity);
   if (!instance) return;
-  Identity const old = instance->identity;
-  identityIs(host, entity, *instance, fresh());
-  instance->namesIt = true;
+  if (isBoundToPeer(host, entity)) {
+    instance->isAnsweredFor = true;
+    return;
+  }
+  splitOff(host, entity, *instance);
+}
+
+Host const* Oracle::closingIs(Host const* host) {
+  if (!host) return std::exchange(closing_, host);
+  for (Entity* const entity : host->census()) {
+    Instance* const instance = find(*host, *entity);
+    if (instance && instance->isAnsweredFor) splitOff(*host, *entity, *instance);
+  }
+  return std::exchange(closing_, host);
+}
+
+// What the host filled in its copy stays with the copy, and no longer concerns the peer's entity.
+void Oracle::splitOff(Host const& host, Entity& entity, Instance& instance) {
+  Identity const old = instance.identity;
+  instance.isAnsweredFor = false;
+  identityIs(host, entity, instance, fresh());
+  instance.namesIt = true;
   Keys const kept = keysOf(entity);
   auto fact = facts_.lower_bound({old, {}});
   while (fact != facts_.end() && fact->first.identity == old) {
@@ -129,7 +160,7 @@ void Oracle::ownNow(Host const& host, Entity& entity) {
     bool const wasPromised = fillers.promised.erase(host.name()) > 0;
     bool const wasDiscardable = fillers.discardable.erase(host.name()) > 0;
     if (kept.contains(fact->first.key) && (wasPromised || wasDiscardable)) {
-      Fillers& moved = facts_[{instance->identity, fact->first.key}];
+      Fillers& moved = facts_[{instance.identity, fact->first.key}];
       (wasPromised ? moved.promised : moved.discardable).insert(host.name());
     }
     bool const isEmpty = fillers.promised.empty() && fillers.discardable.empty();
@@ -302,7 +333,7 @@ void Oracle::identityIs(Host const& host, Entity& entity, Instance& instance, Id
   // the host's own from now on.
   for (auto& [other, otherInstance] : instances_[&host]) {
     if (other == &entity || otherInstance.identity != identity) continue;
-    ownNow(host, *const_cast<Entity*>(other));
+    splitOff(host, *const_cast<Entity*>(other), otherInstance);
     break;
   }
 }

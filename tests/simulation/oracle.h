@@ -53,7 +53,8 @@ class Oracle {
   void died(Host const&, Entity const&);
   // After a change of the host's to the owner, which held `before` until then.
   void changed(Host const&, Entity& owner, Keys const& before, Keys const& after);
-  // The host answers for its copy from now on: it no longer follows the peer's entity.
+  // The host answers for its copy from now on. The copy no longer follows the peer's entity once
+  // no link binds it to that one: until then, the release of that one's death still empties it.
   void ownNow(Host const&, Entity&);
 
   // From the connections. Before the links are made, and so before either end adopts.
@@ -62,8 +63,10 @@ class Oracle {
   // link's doing.
   void linkWorkIs(bool);
 
-  // Around the closing of that host's link. Answers the host whose link was closing before.
-  Host const* closingIs(Host const* host) { return std::exchange(closing_, host); }
+  // Around the closing of that host's link. Answers the host whose link was closing before. The
+  // link lets go of the copies that the host answers for, which are the host's own from then on: a
+  // host answers for a copy while its link is up only where it has that one link.
+  Host const* closingIs(Host const* host);
 
   // The identities that the host's trees lead to now.
   std::set<unsigned> reachOf(Host const&);
@@ -80,6 +83,7 @@ class Oracle {
   struct Instance {
     Identity identity = 0;
     bool namesIt = false;  // Some link of its host has announced it under an identifier of its own.
+    bool isAnsweredFor = false;  // By its host, while a link still binds it to the peer's entity.
   };
   using Instances = std::unordered_map<Entity const*, Instance>;
 
@@ -101,6 +105,12 @@ class Oracle {
     hosts_.front().world().trace(words...);
   }
   void identityIs(Host const&, Entity&, Instance&, Identity);
+  // The copy is its host's own from now on, under an identity of its own.
+  void splitOff(Host const&, Entity&, Instance&);
+  // Whether the test holds at some end of a connection that is at the host.
+  template <class Test>
+  bool anyEndAt(Host const&, Test const&) const;
+  bool isBoundToPeer(Host const&, Entity&) const;
   Instance* find(Host const&, Entity const&);
   Identity fresh();
   void identify(Host const&, Entity&);

@@ -1,5 +1,6 @@
 #include "tests/simulation/scenario.h"
 
+#include <optional>
 #include <set>
 #include <unordered_set>
 
@@ -281,18 +282,30 @@ void Scenario::requireSettled() {
   }
 }
 
+// What a host takes apart may die only as its peers' releases arrive, and so leave more garbage to
+// the hosts that collected before. A round in which nothing died after the first host collected is
+// the last.
 void Scenario::collectGarbage() {
   world_.trace("== collecting");
   for (Host& host : hosts_) host.reactionsIs(0);
   for (Host& host : hosts_) host.dropHandles();
+  auto const deaths = [this] {
+    std::size_t count = 0;
+    for (Host const& host : hosts_) count += host.deaths();
+    return count;
+  };
   for (bool progress = true; progress;) {
     progress = false;
+    std::optional<std::size_t> afterFirst;
     for (Host& host : hosts_) {
       settle();
       progress |= host.collectGarbage();
+      if (!afterFirst) afterFirst = deaths();
     }
+    if (progress) continue;
+    settle();
+    progress = deaths() != *afterFirst;
   }
-  settle();
 }
 
 // The writers keep nothing outside the trees now, so nobody else may.

@@ -26,6 +26,11 @@ void takeValue(StreamAdapterOf<T>& adapter, Inbound& message) {
   if (crossesOwn<Row>(adapter)) return message.passOver();
 
   T& entity = *adapter.entity();
+  // A pin that the peer drops held the entity as a reference does: one that the peer took in its
+  // place may still be on its way.
+  if constexpr (Row::id == Kox::FrameworkAttr::isNondestructing) {
+    if (!value) noteReferenceDropped(adapter, &entity);
+  }
   if constexpr (isPtr<Value>) {
     // Were the old value to die inside the setter, its reactors' changes would pass for the peer's.
     Value const old = (entity.*Row::get)();
