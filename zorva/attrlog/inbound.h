@@ -41,12 +41,26 @@ void takeValue(StreamAdapterOf<T>& adapter, Inbound& message) {
   }
 }
 
+// The acceptor's own text, which a flow keeps as it was, gives way to the initiator's: what the
+// initiator has of it so far is discarded, and the rest is never sent.
+template <class Row, class T>
+void yieldText(StreamAdapterOf<T>& adapter) {
+  auto* const flow = adapter.ownFlow();
+  if (!flow || !flow->isHalfWayThrough(Row::id)) return;
+  // Some of it may have gone, even if the flow was sent back to its start.
+  flow->koxFlowOutValueDeq();
+  flow->pendingAbortIs(Row::id);
+  flow->bits().set(Row::id, false);
+}
+
 template <class Row, class T>
 void takeText(StreamAdapterOf<T>& adapter, Inbound& message) {
   message.noteApplied();
   // The reactor calls the adapter's own class's callback, as for a change of the entity.
   if (!message.applies()) return runOwnCallback<Row>(adapter);
-  if (auto text = message.takeChunk(!crossesOwn<Row>(adapter))) {
+  bool const crosses = crossesOwn<Row>(adapter);
+  if (!crosses) yieldText<Row>(adapter);
+  if (auto text = message.takeChunk(!crosses)) {
     (adapter.entity()->*Row::set)(std::move(*text));
     message.finishText();
   }
