@@ -198,6 +198,7 @@ TEST_F(Crossing, AHeldMemberStandsAgainstTheAcceptorsRemovalAndAdditions) {
   copy->testIs("t0")->descriptionIs("second");
   EXPECT_EQ(settle(), "");
   EXPECT_EQ(lab->test("t0"), initiators);
+  ASSERT_TRUE(copy->test("t0"));
   EXPECT_EQ(copy->test("t0")->description(), "");
   initiators->descriptionIs("linked");
   EXPECT_EQ(settle(), "");
@@ -436,6 +437,103 @@ TEST_F(Crossing, AnAcknowledgementThatFallsOrRunsAheadIsRefused) {
   other.outgoing();
   EXPECT_THAT(raised<Kox::AttrLogException>([&] { tell(other, acknowledgement(1000)); }),
               testing::HasSubstr("the acceptor acknowledged 1000 changes"));
+}
+
+// The initiator's change still waits in its flow when the acceptor's arrives, and it stands.
+TEST(Owed, AChangeThatTheInitiatorHasYetToSendStands) {
+  struct Case {
+    char const* name;
+    void (*set)(Zorva::Dir&, char const*);
+    std::string (*read)(Zorva::Dir&);
+  };
+  for (Case const &one : {
+           Case{
+               "a value",
+               [](Zorva::Dir&lab, char const*mark) {
+                 lab.test("one")->run(1)->passCountIs(std::string_view(mark).size());
+               },
+               [](Zorva::Dir&lab) { return std::to_string(lab.test("one")->run(1)->passCount()); }},
+           // Its first chunk goes at once, and the rest waits.
+           Case{"a long text",
+                [](Zorva::Dir&lab, char const*mark) {
+                  lab.test("one")->descriptionIs(std::string(100 * KiB, mark[0]));
+                },
+                [](Zorva::Dir&lab) {
+                  auto const text = lab.test("one")->description();
+                  return std::to_string(text.size()) + std::string(text.view(), 0, 1);
+                }},
+       }) {
+    SCOPED_TRACE(one.name);
+    CycleBreaker cycles;
+    auto const lab = cycles.keep(Zorva::dirFactory("lab"));
+    lab->testIs("one")->runIs(1);
+    Link initiator(Link::End::initiator), acceptor(Link::End::acceptor);
+    initiator.publish(lab, Flag::alwaysDefer);
+    pump(initiator, acceptor);
+    auto const copy = Kox::dynamicCast<Zorva::Dir>(acceptor.replica("lab"));
+
+    one.set(*lab, "initiator's");
+    one.set(*copy, "acceptor's, shorter");
+    deliver(initiator, taken(acceptor));
+    EXPECT_EQ(one.read(*lab), [&] {
+      auto const expected = cycles.keep(Zorva::dirFactory("lab"));
+      expected->testIs("one")->runIs(1);
+      one.set(*expected, "initiator's");
+      return one.read(*expected);
+    }());
+    pump(initiator, acceptor);
+    EXPECT_EQ(difference(lab, copy), "");
+    lab->test("one")->runDelAll();
+    copy->test("one")->runDelAll();
+  }
+}
+
+// The acceptor's host changes a collection and its members while the initiator's first pass over
+// it arrives, before or after its begin marker. The pass changes every key from that marker on,
+// and each member's own transfer follows it: what the acceptor added waits for the end of the pass,
+// which removes it, and a member that the pass has sent or is yet to send is the initiator's.
+TEST(FirstPass, WhatTheAcceptorChangesMeanwhileGivesWayToIt) {
+  using Kox::NboAttrLog::Message;
+  for (bool const afterBegin : {false, true}) {
+    SCOPED_TRACE(afterBegin ? "after the begin marker" : "before the begin marker");
+    CycleBreaker cycles;
+    auto const lab = cycles.keep(Zorva::dirFactory("lab"));
+    auto const copy = cycles.keep(Zorva::dirFactory("lab"));
+    for (int count = 0; count < 3000; ++count) {
+      lab->testIs("t" + std::to_string(count))->descriptionIs("the initiator's");
+    }
+    Link initiator{Link::End::initiator, {smallestBuffer, {}}};
+    Link acceptor{Link::End::acceptor, {smallestBuffer, {}}};
+    acceptor.adopt(copy);
+    initiator.publish(lab);
+
+    std::vector<Frame> const frames = Fuzz::framesOf(taken(initiator));
+    auto const isBegin = [](Frame const& frame) {
+      return frame.number == Message::marker &&
+             Fuzz::wordAt<std::int32_t>(frame.payload, 0) == Zorva::Dir::Attr::test;
+    };
+    std::size_t const begin = std::ranges::find_if(frames, isBegin) - frames.begin();
+    ASSERT_LT(begin + 10, frames.size());
+    std::size_t const delivered = afterBegin ? begin + 4 : begin;
+    auto const keyOf = [](Frame const& frame) {
+      return Kox::Name(frame.payload.substr(4, Fuzz::wordAt<std::uint32_t>(frame.payload, 0)));
+    };
+    Kox::Name const passed = keyOf(frames[begin + 2]);
+    Kox::Name const coming = keyOf(frames.back());
+    for (std::size_t at = 0; at < delivered; ++at) tell(acceptor, frames[at]);
+
+    copy->testIs("absent")->descriptionIs("the acceptor's");
+    copy->testIs(coming)->descriptionIs("the acceptor's");
+    if (afterBegin) copy->test(passed)->descriptionIs("the acceptor's");
+    deliver(initiator, taken(acceptor));
+    for (std::size_t at = delivered; at < frames.size(); ++at) tell(acceptor, frames[at]);
+    pump(initiator, acceptor);
+
+    EXPECT_EQ(difference(lab, copy), "");
+    EXPECT_EQ(lab->test(coming)->description(), "the initiator's");
+    EXPECT_FALSE(lab->test("absent"));
+    EXPECT_EQ(lab->test(passed)->description(), "the initiator's");
+  }
 }
 
 }  // namespace

@@ -40,9 +40,8 @@ inline void noteWritten(Adapter& adapter, Place place) {
 template <class Row, class T>
 bool owes(StreamAdapterOf<T> const& adapter) {
   auto* const flow = adapter.ownFlow();
-  if (!flow) return false;
-  if (flow->fullTransferFollows() || flow->bits().test(Row::id)) return true;
-  return Row::kind == Kind::text && flow->isHalfWayThrough(Row::id);
+  // A text that is half sent keeps its bit until its last chunk has gone.
+  return flow && (flow->fullTransferFollows() || flow->bits().test(Row::id));
 }
 
 // Whether the flow still owes the peer that key of the row's collection.
