@@ -40,7 +40,7 @@ class Peer {
       auto const bytes = link_.outgoing();
       say({reinterpret_cast<char const*>(bytes.data()), bytes.size()});
       link_.sent(bytes.size());
-      std::string const answer = host_.takeAnswer();
+      std::string const answer = withoutCounts(host_.takeAnswer());
       link_.receive(std::as_bytes(std::span(answer)));
     } while (!link_.idle());
   }
@@ -48,13 +48,31 @@ class Peer {
     input_ += bytes;
     host_.receive(bytes);
   }
+  // Says what the peer's own link did not write.
+  void sayByHand(Frame const& frame) {
+    saidByHand_ = true;
+    say(frame.bytes());
+  }
   std::string const& input() const { return input_; }
 
  private:
+  // Once the peer has said things by hand, the host's count of its changes is not its link's.
+  std::string withoutCounts(std::string const& answer) const {
+    if (!saidByHand_) return answer;
+    std::string kept;
+    std::string_view rest = answer;
+    for (Frame const& frame : framesOf(answer)) {
+      if (frame.number != Message::acknowledgement) kept += rest.substr(0, frame.size());
+      rest.remove_prefix(frame.size());
+    }
+    return kept += rest;
+  }
+
   Host host_;
   Support::CycleBreaker cycles_;
   Link link_{Link::End::initiator};
   std::string input_;
+  bool saidByHand_ = false;
 };
 
 void transfer(Peer& peer) { peer.publish(newCatalogue("peer")); }
@@ -135,7 +153,7 @@ void rareMessages(Peer& peer) {
            {hostsRoot + 2, Message::unknown},
            {hostsRoot, Message::resend, words(Dir::Attr::test) + key + words(script)},
            {root, -Message::envelope, offer + words(1, -Dir::Attr::test) + key}}) {
-    peer.say(frame.bytes());
+    peer.sayByHand(frame);
   }
 }
 
