@@ -539,14 +539,15 @@ TEST(FirstPass, WhatTheAcceptorChangesMeanwhileGivesWayToIt) {
 // Both hosts set entry 1 of a suite run at once, each to a run of a script of its own, and then
 // remove the script that its entry names: entry 1 names the initiator's run at both ends.
 TEST_F(Crossing, CrossingEntriesLeaveTheInitiatorsEvenOnceTheirScriptsAreGone) {
-  lab->testIs("a")->runIs(1);
-  lab->testIs("b")->runIs(1);
+  // Each run holds its script, and the scripts go on living through the entries.
+  cycles.keep(lab->testIs("a"))->runIs(1);
+  cycles.keep(lab->testIs("b"))->runIs(1);
   ASSERT_EQ(settle(), "");
   lab->suite("all")->run(1)->runIs(1, lab->test("a")->run(1));
   copy->suite("all")->run(1)->runIs(1, copy->test("b")->run(1));
   cross();
   lab->testDel("a");
-  copy->testDel("b");
+  cycles.keep(copy->testDel("b"));
   EXPECT_EQ(settle(), "");
   auto const entry = copy->suite("all")->run(1)->run(1);
   ASSERT_TRUE(entry);
