@@ -10,6 +10,7 @@ install(TARGETS kox Zorva EXPORT ZorvaConfig)
 # installed is exactly what `zorva/zorva.h` reaches.
 set(private_headers
     kox/attrlog/receiver.h
+    zorva/attrlog/crossing.h
     zorva/attrlog/inbound.h
     zorva/attrlog/outbound.h
     zorva/attrlog/receiving.h

@@ -147,8 +147,27 @@ void Custody::referenceDropped(Ptr<Entity> const& entity) {
 }
 
 void Custody::settle(bool hasReadEveryRequest) {
+  leaveOutDeparted();
   if (!hasReadEveryRequest) return;
   for (EntityId const id : std::exchange(lingering_, {})) demuxer_.stopKeeping(id);
+}
+
+// An adopted member that has left its tree here, taken out by the host before the peer's transfer
+// reached it, will never be announced. It is kept no longer than a copy that no release will come
+// for: until nothing but its cycles keeps it alive.
+void Custody::leaveOutDeparted() {
+  // What reactors and other links see of the teardown must not depend on addresses.
+  std::map<std::size_t, Ptr<Entity>> departed;
+  for (auto const& [entity, adopted] : adopted_) {
+    Ptr<Entity> top = adopted.entity;
+    while (Ptr<Entity> owner = replicableParent(*top)) top = std::move(owner);
+    if (!isReplica(*top) && !holds(candidates_, *top))
+      departed.emplace(adopted.order, adopted.entity);
+  }
+  for (auto const& [order, entity] : departed) {
+    adopted_.erase(entity.ptr());
+    strayIs(*entity);
+  }
 }
 
 void Custody::release(Adapter& adapter) { releaseNow(adapter); }

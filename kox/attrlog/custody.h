@@ -45,7 +45,8 @@ class Custody {
   void referenceDropped(Ptr<Entity> const&);
   // The peer has sent all it owed. What it dropped and did not refer to again may now die, unless
   // the peer has yet to read a request of this end's to announce or send again: the answer may
-  // refer to it, and it waits for a later settlement.
+  // refer to it, and it waits for a later settlement. Adopted members that left their trees here
+  // are kept no longer.
   void settle(bool hasReadEveryRequest);
 
   // The entity has died at the peer, which named it: does here what that death did there.
@@ -76,6 +77,7 @@ class Custody {
   };
 
   void releaseNow(Adapter&);
+  void leaveOutDeparted();
   void gatherStrays(Entities const& tree);
   Entities livingStrays();
   EntityTest isInUse() const;

@@ -555,4 +555,28 @@ TEST_F(Crossing, CrossingEntriesLeaveTheInitiatorsEvenOnceTheirScriptsAreGone) {
   for (auto const& end : {lab, copy}) end->suite("all")->run(1)->runDelAll();
 }
 
+// The acceptor's host adds a run that waits in its flow, and the initiator's addition under that
+// key arrives first: the acceptor's run gives way to a new one, with the initiator's values.
+TEST(Owed, AnUnsentMemberOfTheAcceptorsGivesWayToTheInitiators) {
+  CycleBreaker cycles;
+  auto const lab = cycles.keep(Zorva::dirFactory("lab"));
+  lab->testIs("one");
+  Link initiator(Link::End::initiator);
+  Link acceptor(Link::End::acceptor, {smallestBuffer, Flag::alwaysDefer});
+  initiator.publish(lab);
+  pump(initiator, acceptor);
+  auto const copy = Kox::dynamicCast<Zorva::Dir>(acceptor.replica("lab"));
+
+  auto const acceptors = copy->test("one")->runIs(5);
+  acceptors->passCountIs(9);
+  lab->test("one")->runIs(5)->outputIs("the initiator's");
+  deliver(acceptor, taken(initiator));
+  EXPECT_NE(copy->test("one")->run(5), acceptors);
+  pump(initiator, acceptor);
+  EXPECT_EQ(difference(lab, copy), "");
+  EXPECT_EQ(copy->test("one")->run(5)->passCount(), 0U);
+  EXPECT_EQ(copy->test("one")->run(5)->output(), "the initiator's");
+  for (auto const& end : {lab, copy}) end->test("one")->runDelAll();
+}
+
 }  // namespace

@@ -103,6 +103,16 @@ void sendBack(StreamAdapterOf<T>& adapter, typename Row::Key const& key) {
   runCallback<Row>(adapter, key);
 }
 
+// At the acceptor: whether the key holds a member of this end's own that the initiator has not been
+// told of, which the initiator's addition under that key overtakes.
+template <class Row, class T>
+bool crossedByPeer(StreamAdapterOf<T> const& adapter, typename Row::Key const& key) {
+  Kox::NboAttrLog::Demuxer* const demuxer = adapter.streamDemuxer();
+  if (!demuxer || demuxer->crossings().decides()) return false;
+  auto* const present = (adapter.entity()->*Row::map)()[key];
+  return present && !adapterOfMember(*present, adapter.nboAttrLogOut()) && owes<Row>(adapter, key);
+}
+
 // Reads what a collection's set operation takes: the key, and then a test or a value, if any.
 template <class Row>
 typename Row::Arguments nextArguments(Inbound& message) {
@@ -157,6 +167,14 @@ void takeMember(StreamAdapterOf<T>& adapter, Inbound& message) {
       return declined();
     case Admission::unknown:  // It will be announced again.
       return in.skipRest();
+  }
+
+  // The acceptor's own member under the key, which the initiator has not heard of, crossed the
+  // initiator's: it gives way to a new member, which has the initiator's values.
+  if (crossedByPeer<Row>(adapter, key)) {
+    removeKey<Row>(adapter, owner, key);
+    // The removal's guard has cleared what the new member's notification is to find.
+    adapter.kox_bitSet().set(Kox::Flag::applyingInbound);
   }
 
   // A new member's notification reaches the adapter, which binds the member to `id` and clears the
