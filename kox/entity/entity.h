@@ -90,6 +90,11 @@ class Entity : public PtrInterface {
   bool hasEntityFlag(EntityFlag flag) const { return (entityFlags_ & flag) != 0; }
   void entityFlagIs(EntityFlag flag) { entityFlags_ |= flag; }
 
+  // While the notification that it has joined its collection is under way. Until that is over,
+  // all that has been done to it is in the notification.
+  bool isJoining() const { return isJoining_; }
+  void isJoiningIs(bool joining) { isJoining_ = joining; }
+
   // The key under which the parent holds this entity, as text.
   virtual String8 fwkKeyText() const { return name_; }
 
@@ -132,6 +137,7 @@ class Entity : public PtrInterface {
   mutable ReactorList reactors_;
   mutable PtrInterface::NotifieeConst* weakReactors_ = nullptr;
   std::uint8_t entityFlags_ = 0;
+  bool isJoining_ = false;
 };
 
 // The callbacks that every entity has. A reactor interface derives from it through ReactorOf.

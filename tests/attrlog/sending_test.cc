@@ -412,13 +412,14 @@ TEST_F(Pass, IsLeftOutOfAFlowThatSendsDirtyKeysOnly) {
   EXPECT_TRUE(log.wrote("3 end 183; 3 183+ 00000002 #5"));
 }
 
+// The members were there before they were announced, so each one's transfer follows.
 TEST_F(Pass, AtInitialSerializationAnnouncesTheMembersWithoutMarkers) {
   for (auto const mode : {Adapter::synced, Adapter::syncing}) {
     adapter->syncModeIs(mode);
     adapter->koxInstantiateSerialize();
     EXPECT_TRUE(log.wrote(
         "3 183+ 00000000 #5; 3 183+ 00000002 #7; 3 183+ 00000001 #9; 3 183+ 00000003 #b"));
-    EXPECT_EQ(log.demuxer->scheduler().empty(), mode == Adapter::synced);
+    EXPECT_FALSE(log.demuxer->scheduler().empty());
   }
 }
 

@@ -415,6 +415,34 @@ TEST(FirstTransfer, AnAdditionThatCrossesItLeavesTheInitiatorsAtBoth) {
   }
 }
 
+// The adopter is the initiator here, and its host announces, while the transfer arrives, a test
+// that it had made before. Where the announcement goes, the test holds what no flow has sent, so
+// it goes whole.
+TEST(FirstTransfer, AMemberMadeBeforeItsAnnouncementArrivesWithWhatItHolds) {
+  for (std::size_t const cut : {0, 60, 120, 181, 240, 400, 100000}) {
+    SCOPED_TRACE(cut);
+    CycleBreaker cycles;
+    auto const lab = cycles.keep(Zorva::dirFactory("lab"));
+    auto const copy = cycles.keep(Zorva::dirFactory("lab"));
+    lab->testIs("one")->runIs(1);
+    lab->suiteIs("all");
+    copy->testIs("t9")->argvIs(0, "mine");
+    Link initiator(Link::End::initiator), acceptor(Link::End::acceptor);
+    initiator.adopt(copy);
+    acceptor.publish(lab);
+    carry(acceptor, initiator, cut);
+    copy->testNotify("t9");
+    pump(initiator, acceptor);
+    EXPECT_EQ(difference(lab, copy), "");
+    auto const test = lab->test("t9");
+    if (test) {
+      EXPECT_EQ(test->argv(0), "mine");
+    }
+    // Here the transfer has begun, and it has yet to send the tests.
+    EXPECT_TRUE(cut != 181 || test);
+  }
+}
+
 // The count can neither fall nor pass what the initiator has sent.
 TEST_F(Crossing, AnAcknowledgementThatFallsOrRunsAheadIsRefused) {
   auto const acknowledgement = [](std::uint64_t count) {

@@ -154,10 +154,14 @@ void sendMember(StreamAdapterOf<T>& owner, typename Row::Key const& key,
                 typename Row::Value const& member) {
   if (isApplyingInbound(owner)) return bindAnnouncedMember(owner, member.ptr());
 
+  // Taken before the write, which may be tried again once the adapter is there.
+  bool const isFresh = member && !adapterOfMember(*member, owner.nboAttrLogOut());
   sendOrMarkKey<Id>(owner, key, static_cast<bool>(member), [&] {
     if (!member) return owner.nboAttrLogOut()->write({owner.entityId(), -Id}, key);
-    continueAnnouncement(owner, *announceMember<Id>(owner, inheritedFlags(owner), member,
-                                                    Adapter::createdForMember, owner.msgChannel()));
+    continueAnnouncement(owner,
+                         *announceMember<Id>(owner, inheritedFlags(owner), member,
+                                             Adapter::createdForMember, owner.msgChannel()),
+                         isFresh);
   });
 }
 

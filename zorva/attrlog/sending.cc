@@ -118,15 +118,17 @@ Kox::FlagSet inheritedFlags(Adapter const& owner) {
          Kox::FlagSet::notificationBitMask();
 }
 
-void continueAnnouncement(Adapter& owner, Adapter& member) {
+void continueAnnouncement(Adapter& owner, Adapter& member, bool isFresh) {
   owner.doFixChildFlags(&member);
   // A member that is announced the moment it is made holds nothing that the peer's copy lacks. One
-  // that has been a copy of the peer's was not, and the peer may have lost it or be about to
-  // replace it by a new member with no values yet.
+  // that joined earlier, while no flow could announce it, holds what went nowhere. One that has
+  // been a copy of the peer's was not, and the peer may have lost it or be about to replace it by a
+  // new member with no values yet.
   Kox::Entity const* const entity = member.koxNotifierEntity();
   if (owner.syncMode() == Adapter::syncing || owner.hasFlag(Flag::resuming) ||
-      (entity && (entity->hasEntityFlag(Kox::Entity::linkedSilently) ||
-                  entity->hasEntityFlag(Kox::Entity::namedByPeer)))) {
+      (entity &&
+       ((isFresh && !entity->isJoining()) || entity->hasEntityFlag(Kox::Entity::linkedSilently) ||
+        entity->hasEntityFlag(Kox::Entity::namedByPeer)))) {
     member.doThis();
   }
 }

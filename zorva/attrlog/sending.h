@@ -73,7 +73,8 @@ bool sendChunks(Adapter&, Kox::AttributeId, Kox::String8 const& text);
 // The flags for the adapter of one of the owner's members.
 Kox::FlagSet inheritedFlags(Adapter const& owner);
 // What follows the announcement of a member: its flags, and its transfer unless it is brand new.
-void continueAnnouncement(Adapter& owner, Adapter& member);
+// `isFresh`: the member had no adapter on this log until its announcement.
+void continueAnnouncement(Adapter& owner, Adapter& member, bool isFresh);
 
 // Whether the change being notified is one that the adapter's own peer has asked for.
 bool isApplyingInbound(Adapter const&);

@@ -4,6 +4,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "kox/core/scope_guard.h"
 #include "zorva/model/attributes.h"
 
 namespace Zorva {
@@ -57,6 +58,8 @@ struct Members {
                                        Arguments const&... arguments) {
     if (Member* const existing = map[key]) return existing;
     Kox::Ptr<Member> member = link(owner, map, key, arguments...);
+    member->isJoiningIs(true);
+    Kox::ScopeGuard const joined([joining = member.ptr()] { joining->isJoiningIs(false); });
     notify<Id>(owner, key);
     return member;
   }
