@@ -25,7 +25,6 @@ TEST(SendOrDefer, ASilentAdapterNeitherWritesNorRemembers) {
     std::uint32_t set, cleared;
     bool countsAsFinished;
   } const silences[] = {
-      {Flag::marked, 0, true},
       {Flag::outputHeld, 0, true},
       {0, Flag::outputAllowed, true},
       {Flag::changingSyncMode | Flag::applyingInbound, 0, false},
@@ -47,15 +46,19 @@ TEST(SendOrDefer, ASilentAdapterNeitherWritesNorRemembers) {
   }
 }
 
+// A member that the peer's transfer of its owner may yet sweep is marked. Its change waits too, and
+// no resume sends it while the mark stays.
 TEST(SendOrDefer, AChangeWaitsInAFlowWhenThereIsNoRoomOrAFlowAlready) {
   for (Change const& change : changes) {
-    for (std::string const reason : {"no room", "a flow", "the flag"}) {
+    for (std::string const reason : {"no room", "a flow", "the flag", "a mark"}) {
       // The first chunk of a text does not heed the flag.
       if (reason == "the flag" && change.id == 0x102) continue;
       SCOPED_TRACE(reason + ", " + change.name);
       LogEnd log;
       auto const script = make<Script>("s");
-      auto const adapter = log.serve(script, reason == "the flag" ? Flag::alwaysDefer : 0);
+      auto const adapter = log.serve(script, reason == "the flag" ? Flag::alwaysDefer
+                                             : reason == "a mark" ? Flag::marked
+                                                                  : 0);
       log.out->readyIs(reason != "no room");
       if (reason == "a flow") log.flowFrom(adapter, owesNothing);
 
@@ -65,6 +68,11 @@ TEST(SendOrDefer, AChangeWaitsInAFlowWhenThereIsNoRoomOrAFlowAlready) {
       EXPECT_FALSE(adapter->hasFlag(Flag::immediateMode));
       EXPECT_EQ(adapter->flowOut()->attrId(), reason == "a flow" ? owesNothing : change.id);
       EXPECT_TRUE(adapter->flowOut()->hasDirtyAttributes());
+      if (reason == "a mark") {
+        log.resumeAll();
+        EXPECT_TRUE(log.wrote(""));
+        adapter->kox_bitSet().clear(Flag::marked);
+      }
 
       log.out->readyIs(true);
       EXPECT_EQ(adapter->handleAttrFlowOut(0), 0);

@@ -607,4 +607,79 @@ TEST(Owed, AnUnsentMemberOfTheAcceptorsGivesWayToTheInitiators) {
   for (auto const& end : {lab, copy}) end->test("one")->runDelAll();
 }
 
+// The acceptor's host takes the initiator's member out and puts one of its own under the key, while
+// the initiator's host announces its member there again. The initiator skips the acceptor's
+// addition, and with it the new member's values; the acceptor's member stands, and its values
+// follow when the acceptor sends it back. A member that waited in the flow had its transfer then.
+TEST(SentBack, AMemberThatTheAcceptorSendsBackBringsItsValues) {
+  for (std::uint32_t const flags : {0U, Flag::alwaysDefer}) {
+    SCOPED_TRACE(flags);
+    CycleBreaker cycles;
+    auto const lab = cycles.keep(Zorva::dirFactory("lab"));
+    lab->testIs("two");
+    Link initiator(Link::End::initiator);
+    Link acceptor(Link::End::acceptor, {smallestBuffer, flags});
+    initiator.publish(lab);
+    pump(initiator, acceptor);
+    auto const copy = Kox::dynamicCast<Zorva::Dir>(acceptor.replica("lab"));
+
+    copy->testDel("two");
+    copy->testIs("two")->descriptionIs("the acceptor's");
+    lab->testNotify("two");
+    std::string const fromInitiator = taken(initiator);
+    deliver(initiator, taken(acceptor));
+    deliver(acceptor, fromInitiator);
+    pump(initiator, acceptor);
+    EXPECT_EQ(difference(lab, copy), "");
+    EXPECT_EQ(lab->test("two")->description(), "the acceptor's");
+  }
+}
+
+// The initiator announces a test ahead of a new pass over the tests of an adopted tree, since
+// the context names it, and sends the test's own transfer before the pass adds it again. The
+// acceptor's host changes the test in between, which the initiator has to hear of.
+TEST(Readoption, AChangeToAMemberThatThePassHasYetToAddAgainArrives) {
+  CycleBreaker cycles;
+  auto const lab = cycles.keep(Zorva::dirFactory("lab"));
+  auto const copy = cycles.keep(Zorva::dirFactory("lab"));
+  for (int count = 0; count < 3000; ++count) lab->testIs("t" + std::to_string(count));
+  auto const connect = [&](Link& initiator, Link& acceptor) {
+    acceptor.adopt(copy);
+    initiator.publish(lab);
+  };
+  {
+    Link initiator{Link::End::initiator, {smallestBuffer, {}}};
+    Link acceptor{Link::End::acceptor, {smallestBuffer, {}}};
+    connect(initiator, acceptor);
+    pump(initiator, acceptor);
+  }
+  lab->contextIs(lab->test("t1"));
+  lab->test("t1")->descriptionIs("the initiator's");
+  Link initiator{Link::End::initiator, {smallestBuffer, {}}};
+  Link acceptor{Link::End::acceptor, {smallestBuffer, {}}};
+  connect(initiator, acceptor);
+
+  std::vector<Frame> frames;
+  for (std::string bytes = taken(initiator); !bytes.empty(); bytes = taken(initiator)) {
+    std::ranges::copy(Fuzz::framesOf(bytes), std::back_inserter(frames));
+  }
+  std::size_t at = 0;
+  while (at < frames.size() && copy->test("t1")->description() != "the initiator's") {
+    tell(acceptor, frames[at++]);
+  }
+  // The publish names the root first.
+  ASSERT_EQ(frames.front().number, Kox::NboAttrLog::Message::publish);
+  auto const addsAgain = [lab = frames.front().entity](Frame const& frame) {
+    return frame.entity == lab && frame.number == Zorva::Dir::Attr::test &&
+           frame.payload.starts_with(std::string("\0\0\0\2t1", 6));
+  };
+  ASSERT_TRUE(std::any_of(frames.begin() + at, frames.end(), addsAgain));
+
+  copy->test("t1")->descriptionIs("the acceptor's");
+  for (; at < frames.size(); ++at) tell(acceptor, frames[at]);
+  pump(initiator, acceptor);
+  EXPECT_EQ(difference(lab, copy), "");
+  EXPECT_EQ(lab->test("t1")->description(), "the acceptor's");
+}
+
 }  // namespace

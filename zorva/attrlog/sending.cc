@@ -59,13 +59,14 @@ Permission permissionToSend(Adapter& adapter, Streamed attribute) {
   if (adapter.hasFlag(Flag::changingSyncMode)) return Permission::notYet;
   if (adapter.hasFlag(Flag::applyingInbound)) return Permission::never;
   if (adapter.handlingFlowInFor(attribute.id)) return Permission::waits;
-  if (!adapter.isFreeToWrite() || !adapter.nboAttrLogOut() || !adapter.koxNotifierEntity()) {
-    return Permission::never;
-  }
+  bool const isHeld = adapter.hasFlag(Flag::outputHeld) || !adapter.hasFlag(Flag::outputAllowed);
+  if (isHeld || !adapter.nboAttrLogOut() || !adapter.koxNotifierEntity()) return Permission::never;
   if (adapter.hasFlag(Flag::readOnlyOutbound) && !adapter.convertedToWritable(false)) {
     adapter.doThrowReadOnly(attribute.descriptor(attribute.id));
   }
-  return Permission::granted;
+  // Not free, the member is marked: the peer's transfer of its owner's collection has yet to add it
+  // again or sweep it. Should it stay, the peer has to hear of the change, which waits until then.
+  return adapter.isFreeToWrite() ? Permission::granted : Permission::waits;
 }
 
 Permission permissionToSendChange(Adapter& adapter, Streamed attribute) {

@@ -17,7 +17,8 @@ struct Streamed {
 
 enum class Permission {
   notYet,  // The sync mode is changing. What is owed stays owed.
-  waits,   // The attribute is arriving. The change waits in the flow until it has come.
+  waits,   // The attribute is arriving, or the peer's transfer may yet sweep the member. The change
+           // waits in the flow until then.
   never,   // The adapter is silent, or the change came from its own peer.
   granted,
 };
