@@ -48,6 +48,9 @@ class Custody {
   // refer to it, and it waits for a later settlement. Adopted members that left their trees here
   // are kept no longer.
   void settle(bool hasReadEveryRequest);
+  // This end has sent all it owed. Adopted members that its host took out are kept no longer
+  // either: a peer that this end has named nothing to sends no settlement.
+  void settledHere() { leaveOutDeparted(); }
 
   // The entity has died at the peer, which named it: does here what that death did there.
   void release(Adapter&);

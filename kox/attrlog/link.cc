@@ -146,6 +146,7 @@ class Link::Endpoint : public PtrInterface {
         out.write({logId, Message::settled}, static_cast<unsigned>(settledRequests_));
       }
       settledAt_ = out.substantiveEnd();
+      demuxer_->custody().settledHere();
     }
     // An acceptor that has taken changes and has nothing of its own to say tells the initiator how
     // far it has come, so that the initiator can forget what it kept to decide crossings.

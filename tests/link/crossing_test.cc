@@ -564,6 +564,44 @@ TEST(FirstPass, WhatTheAcceptorChangesMeanwhileGivesWayToIt) {
   }
 }
 
+// While the peer's first transfer arrives, the adopting host takes out a script that its run keeps
+// alive, before the transfer reaches its key. The link lets go of the script, and takes its cycle
+// apart, even where this end has named nothing to the peer, which then never settles.
+TEST(FirstTransfer, AMemberThatTheAdoptingHostTookOutIsLetGo) {
+  for (bool const initiatorAdopts : {false, true}) {
+    SCOPED_TRACE(initiatorAdopts ? "the initiator adopts" : "the acceptor adopts");
+    CycleBreaker cycles;
+    auto const lab = cycles.keep(Zorva::dirFactory("lab"));
+    auto const copy = cycles.keep(Zorva::dirFactory("lab"));
+    cycles.keep(lab->testIs("ping"))->runIs(1);
+    Ptr<Zorva::Script> script = copy->testIs("ping");
+    script->runIs(1);
+    Link initiator{Link::End::initiator, {smallestBuffer, {}}};
+    Link acceptor{Link::End::acceptor, {smallestBuffer, {}}};
+    Link& adopter = initiatorAdopts ? initiator : acceptor;
+    Link& publisher = initiatorAdopts ? acceptor : initiator;
+    adopter.adopt(copy);
+    publisher.publish(lab);
+
+    std::vector<Frame> const frames = Fuzz::framesOf(taken(publisher));
+    std::size_t const ping =
+        std::ranges::find_if(
+            frames, [](Frame const& frame) { return frame.number == Zorva::Dir::Attr::test; }) -
+        frames.begin();
+    ASSERT_LT(ping, frames.size());
+    for (std::size_t at = 0; at < ping; ++at) tell(adopter, frames[at]);
+    Witness const older(script);
+    EXPECT_EQ(copy->testDel("ping"), script);
+    script = nullptr;
+    deliver(publisher, taken(adopter));
+    for (std::size_t at = ping; at < frames.size(); ++at) tell(adopter, frames[at]);
+    pump(initiator, acceptor);
+
+    EXPECT_EQ(difference(lab, copy), "");
+    EXPECT_TRUE(older.sawDeath());
+  }
+}
+
 // Both hosts set entry 1 of a suite run at once, each to a run of a script of its own, and then
 // remove the script that its entry names: entry 1 names the initiator's run at both ends.
 TEST_F(Crossing, CrossingEntriesLeaveTheInitiatorsEvenOnceTheirScriptsAreGone) {
