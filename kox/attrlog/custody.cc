@@ -113,7 +113,12 @@ Entities Custody::livingStrays() {
   return living;
 }
 
-void Custody::reviewStrays() {
+void Custody::reviewStrays(std::size_t bytesArrived) {
+  bytesSinceDepartures_ += bytesArrived;
+  if (!adopted_.empty() && bytesSinceDepartures_ >= adopted_.size()) {
+    bytesSinceDepartures_ = 0;
+    leaveOutDeparted();
+  }
   if (std::exchange(straysNeedReview_, false)) letGo(livingStrays(), isInUse());
 }
 

@@ -57,8 +57,11 @@ class Custody {
 
   // Notes a copy that has lost its identifier, so that no release will come to break its cycles.
   void strayIs(Entity const&);
-  // Takes apart the copies from earlier links that the peer's changes have left unreachable.
-  void reviewStrays();
+  // Takes apart the copies from earlier links that the peer's changes have left unreachable. Lets
+  // go of adopted members that the host took out, which no settlement may ever come for when this
+  // end has named nothing: at most once per byte that arrived for each member that waits, so that
+  // an adoption that arrives in small pieces costs no more than its bytes.
+  void reviewStrays(std::size_t bytesArrived);
 
   // Hands over what is kept. The peer's roots stay until they are asked for.
   Entities surrender();
@@ -92,6 +95,7 @@ class Custody {
   // The members of adopted trees that have no identifier yet.
   std::unordered_map<Entity const*, Adopted> adopted_;
   std::size_t adoptions_ = 0;
+  std::size_t bytesSinceDepartures_ = 0;  // Arrived since the last look for departed members.
   // Copies that an adopted tree referred to. An earlier link made them, and no release will come.
   std::vector<Ptr<Stray>> strays_;
   bool straysNeedReview_ = false;

@@ -22,6 +22,7 @@ Receiver::Receiver(Demuxer& demuxer, FlagSet replicaFlags)
 }
 
 void Receiver::receive(std::span<std::byte const> bytes) {
+  std::size_t const arrived = bytes.size();
   while (!bytes.empty() && demuxer_.isOpen()) {
     std::size_t const size = std::min(bytes.size(), sliceBytes);
     in_.feed(bytes.first(size));
@@ -29,7 +30,7 @@ void Receiver::receive(std::span<std::byte const> bytes) {
     while (demuxer_.isOpen() && takeMessage()) continue;
     in_.forgetConsumed();
   }
-  if (demuxer_.isOpen()) demuxer_.custody().reviewStrays();
+  if (demuxer_.isOpen()) demuxer_.custody().reviewStrays(arrived);
 }
 
 // Answers false when the next message has not arrived in full.

@@ -70,6 +70,18 @@ TEST_F(Adoption, TakesApartWhatItSweeps) {
   EXPECT_TRUE(suite.sawDeath());
 }
 
+// The peer never hears of a member that the host takes out before the peer's transfer reaches it,
+// and sends no settlement to an end that named nothing: the link lets go of it all the same.
+TEST_F(Adoption, LetsGoOfAMemberThatTheHostTookOutBeforeThePeerAnnouncedIt) {
+  fillSample(*lab);
+  auto const older = staleReplica();
+  reconnect(older);
+  while (!mirror->replica("lab")) carry(*source, *mirror, 1);
+  Witness const node(older->suite("nightly")->nodeDel(0xffffffff));
+  EXPECT_EQ(settle(), "");
+  EXPECT_TRUE(node.sawDeath());
+}
+
 TEST_F(Adoption, ReplacesTheCopyOfAReferencedTreeAndFreesTheOldOne) {
   Ptr<Zorva::Dir> const other = cycles.keep(dirFactory("other"));
   fillSample(*other);
