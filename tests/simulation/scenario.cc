@@ -241,8 +241,8 @@ void Scenario::requireEqualTrees() {
 // knows it as the copy of another host's entity may keep it for as long as that lives.
 //
 // A member of an adopted tree that its host took out before the peer's transfer reached it is
-// kept by the link until it closes, so that its cycles can be broken then. That is no debt to the
-// peer, and is left out.
+// kept by the link a while longer: until this end settles, or more of the peer's bytes arrive,
+// when its cycles are broken. That is no debt to the peer, and is left out.
 //
 // A copy that a link keeps of the peer's entity holds here what that entity holds there, though no
 // change that its host saw may have led the host to the copy.
