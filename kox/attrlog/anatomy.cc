@@ -1,5 +1,7 @@
 #include "kox/attrlog/anatomy.h"
 
+#include <algorithm>
+#include <iterator>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -44,6 +46,39 @@ Entities extractUnreachable(Entities& group) {
     (outside.contains(entity.ptr()) ? unreachable : group).push_back(std::move(entity));
   }
   return unreachable;
+}
+
+// Whether taking the entity apart may run the host's code, which may lead anew to what is about to
+// be taken apart: its reactors may run, and so may those of what dies as it lets go. What the
+// teardown holds does not die.
+bool mayRunHostCode(Entity const& entity, std::unordered_set<Entity const*> const& teardown) {
+  if (!entity.reactors().empty()) return true;
+  return std::ranges::any_of(
+      heldBy(entity), [&](Ptr<Entity> const& held) { return !teardown.contains(held.ptr()); });
+}
+
+// Takes apart what nothing outside the group leads to, and answers whether there was any. After a
+// teardown that may have run the host's code, the rest is looked at again: what the host has led
+// to meanwhile goes back to the group whole.
+bool takeApartUnreachable(Entities& group) {
+  Entities doomed = extractUnreachable(group);
+  std::unordered_set<Entity const*> teardown;
+  for (Entities const* const entities : {&group, &doomed}) {
+    for (Ptr<Entity> const& entity : *entities) teardown.insert(entity.ptr());
+  }
+  std::unordered_set<Entity const*> takenApart;
+  for (std::size_t next = 0; next < doomed.size();) {
+    Entity& entity = *doomed[next++];
+    if (!takenApart.insert(&entity).second) continue;
+    bool const mayLeadAnew = mayRunHostCode(entity, teardown);
+    takeApart(entity);
+    if (!mayLeadAnew) continue;
+    Entities unreachable = extractUnreachable(doomed);
+    std::ranges::move(doomed, std::back_inserter(group));
+    doomed = std::move(unreachable);
+    next = 0;
+  }
+  return !takenApart.empty();
 }
 
 }  // namespace
@@ -93,10 +128,7 @@ void letGo(Entities entities, EntityTest const& isInUse) noexcept {
   try {
     Entities group = withMembersAndCopies(std::move(entities), isInUse);
     // One of this end's own entities may die with them, and have been all that led to the rest.
-    for (std::size_t before = 0; before != group.size();) {
-      before = group.size();
-      for (Ptr<Entity> const& entity : extractUnreachable(group)) takeApart(*entity);
-    }
+    for (bool tookApart = true; tookApart;) tookApart = takeApartUnreachable(group);
   } catch (...) {
     // There is nobody to tell. The worst outcome is a cycle that stays.
   }

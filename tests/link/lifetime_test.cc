@@ -67,6 +67,45 @@ TEST_F(Lifetime, ClosingTakesApartOnlyWhatTheHostCannotReach) {
   EXPECT_EQ(difference(untouched, lab), "");
 }
 
+// Takes hold of a copy when the entity that it hears changes or dies, as a host may in a reactor.
+struct Grab : Zorva::Dir::Notifiee {
+  void onTest(Kox::Name) override { held = copy; }
+  void onZeroReferences() override { held = copy; }
+  Zorva::Script::Run* copy = nullptr;
+  Ptr<Zorva::Script::Run> held;
+};
+
+// A reactor that the teardown runs may take hold of a copy that the close has yet to take apart:
+// one of the copy's own tree, or one of an entity of the host's that dies as the copy lets go of
+// it. That copy, and what it leads to, stays whole.
+TEST_F(Lifetime, ClosingLeavesWholeWhatAReactorTakesHoldOf) {
+  for (bool const hearsOwnEntity : {false, true}) {
+    SCOPED_TRACE(hearsOwnEntity ? "an entity of the host's" : "the replica");
+    Ends ends;
+    ends.lab->testIs("ping")->runIs(1)->argvIs(0, "-c");
+    Ptr<Zorva::Dir> replica = ends.replicate();
+    Ptr<Zorva::Dir> heard = replica;
+    if (hearsOwnEntity) {
+      heard = dirFactory("context");
+      replica->contextIs(heard);
+    }
+    auto const grab = Kox::make<Grab>();
+    grab->copy = replica->test("ping")->run(1).ptr();
+    grab->isWeakReferenceIs(true);
+    grab->notifierIs(heard);
+    grab->isRegisteredNotifieeIs(true);
+    replica = heard = nullptr;
+
+    ends.mirror->close();
+    Ptr<Zorva::Script::Run> const held = ends.cycles.keep(grab->held);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->argv(0), "-c");
+    auto const script = Kox::dynamicCast<Zorva::Script>(held->test());
+    ASSERT_TRUE(script);
+    EXPECT_EQ(script->run(1), held);
+  }
+}
+
 TEST_F(Lifetime, ClosingAfterAFailureFreesTheCopyOfAReferencedTree) {
   auto const script = Kox::make<Zorva::Script>("elsewhere");
   lab->contextIs(script->runIs(1));
