@@ -645,6 +645,41 @@ TEST(Owed, AnUnsentMemberOfTheAcceptorsGivesWayToTheInitiators) {
   for (auto const& end : {lab, copy}) end->test("one")->runDelAll();
 }
 
+// The same, while the acceptor's host has a reactor that puts a run back once its own run 20
+// leaves. The run put back is a change made after taking the initiator's addition, and waits in the
+// flow too: it stands at both, and later changes to it cross over both ways.
+TEST(Owed, AMemberThatAReactorPutsBackForTheAcceptorsStands) {
+  CycleBreaker cycles;
+  auto const lab = cycles.keep(Zorva::dirFactory("lab"));
+  lab->testIs("one");
+  Link initiator(Link::End::initiator);
+  Link acceptor(Link::End::acceptor, {smallestBuffer, Flag::alwaysDefer});
+  initiator.publish(lab);
+  pump(initiator, acceptor);
+  auto const copy = Kox::dynamicCast<Zorva::Dir>(acceptor.replica("lab"));
+  auto const reactor = Kox::make<PutBack>();
+  reactor->notifierIs(copy->test("one"));
+  reactor->isRegisteredNotifieeIs(true);
+
+  copy->test("one")->runIs(20)->passCountIs(9);
+  lab->test("one")->runIs(20)->outputIs("the initiator's");
+  deliver(acceptor, taken(initiator));
+  EXPECT_TRUE(reactor->hasPutBack);
+  pump(initiator, acceptor);
+  EXPECT_EQ(difference(lab, copy), "");
+  EXPECT_EQ(lab->test("one")->run(20)->output(), "put back");
+  EXPECT_EQ(lab->test("one")->run(20)->passCount(), 0U);
+
+  copy->test("one")->run(20)->passCountIs(3);
+  pump(initiator, acceptor);
+  EXPECT_EQ(lab->test("one")->run(20)->passCount(), 3U);
+  lab->test("one")->run(20)->outputIs("later at the initiator");
+  pump(initiator, acceptor);
+  EXPECT_EQ(copy->test("one")->run(20)->output(), "later at the initiator");
+  reactor->notifierIs(nullptr);
+  for (auto const& end : {lab, copy}) end->test("one")->runDelAll();
+}
+
 // The acceptor's host takes the initiator's member out and puts one of its own under the key, while
 // the initiator's host announces its member there again. The initiator skips the acceptor's
 // addition, and with it the new member's values; the acceptor's member stands, and its values

@@ -180,6 +180,9 @@ void takeMember(StreamAdapterOf<T>& adapter, Inbound& message) {
   // initiator's: it gives way to a new member, which has the initiator's values.
   if (crossedByPeer<Row>(adapter, key)) {
     removeKey<Row>(adapter, owner, key);
+    // A reactor has put one back, which stands as below. It waits in the flow with no identifier,
+    // so the set operation would find it as if it were the peer's member, and bind it to `id`.
+    if ((owner.*Row::map)()[key]) return declined(), message.noteApplied();
     // The removal's guard has cleared what the new member's notification is to find.
     adapter.kox_bitSet().set(Kox::Flag::applyingInbound);
   }
