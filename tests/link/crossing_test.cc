@@ -755,4 +755,86 @@ TEST(Readoption, AChangeToAMemberThatThePassHasYetToAddAgainArrives) {
   EXPECT_EQ(lab->test("t1")->description(), "the acceptor's");
 }
 
+// A host whose reactor puts node 5 of its suite back, with a test of its own, the first time that
+// the node leaves.
+struct PutNodeBack : Zorva::Suite::Notifiee {
+  void onNode(unsigned key) override {
+    auto const suite = notifier();
+    if (key != 5 || suite->node(5) || std::exchange(hasPutBack, true)) return;
+    suite->nodeIs(5, test);
+  }
+  Ptr<Zorva::Test> test;
+  bool hasPutBack = false;
+};
+
+// After a reconnect, the publisher's pass over a suite's nodes adds again a node whose test is
+// outside the trees, and so a new copy at the adopter. As that takes the adopter's node out, the
+// reactor puts one back. At the acceptor, its announcement would wait for the end of the pass,
+// which sweeps it, and the key would go back empty at both ends: it gives way to the initiator's
+// node at once. At the initiator, the pass's end spares it, and it stands at both.
+TEST(Readoption, ANodeThatAReactorPutsBackAsThePassArrivesIsTheInitiatorsChoice) {
+  for (bool const initiatorAdopts : {false, true}) {
+    SCOPED_TRACE(initiatorAdopts ? "the initiator adopts" : "the acceptor adopts");
+    CycleBreaker cycles;
+    auto const lab = cycles.keep(Zorva::dirFactory("lab"));
+    auto const copy = cycles.keep(Zorva::dirFactory("lab"));
+    auto const outside = cycles.keep(Zorva::dirFactory("outside"));
+    lab->testIs("one");
+    lab->suiteIs("all")->nodeIs(5, outside->testIs("stranger"))->pathIs("the publisher's");
+    auto const connect = [&](Link& initiator, Link& acceptor) {
+      (initiatorAdopts ? initiator : acceptor).adopt(copy);
+      (initiatorAdopts ? acceptor : initiator).publish(lab);
+    };
+    {
+      Link initiator(Link::End::initiator), acceptor(Link::End::acceptor);
+      connect(initiator, acceptor);
+      pump(initiator, acceptor);
+    }
+    auto const reactor = Kox::make<PutNodeBack>();
+    reactor->test = copy->test("one");
+    reactor->notifierIs(copy->suite("all"));
+    reactor->isRegisteredNotifieeIs(true);
+    Link initiator(Link::End::initiator), acceptor(Link::End::acceptor);
+    connect(initiator, acceptor);
+    pump(initiator, acceptor);
+
+    EXPECT_EQ(difference(lab, copy), "");
+    EXPECT_TRUE(reactor->hasPutBack);
+    auto const node = copy->suite("all")->node(5);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->test()->name(), initiatorAdopts ? "one" : "stranger");
+    EXPECT_EQ(node->path(), initiatorAdopts ? "" : "the publisher's");
+    reactor->notifierIs(nullptr);
+  }
+}
+
+// The acceptor's reactor puts run 20 back as the initiator's addition under that key takes the
+// acceptor's out, and the run put back waits in the acceptor's flow. Outside a pass over the runs
+// nothing sweeps it, and it stands at both.
+TEST(Owed, ARunThatAReactorPutsBackStandsWhileItWaits) {
+  CycleBreaker cycles;
+  auto const lab = cycles.keep(Zorva::dirFactory("lab"));
+  lab->testIs("one");
+  Link initiator(Link::End::initiator);
+  Link acceptor(Link::End::acceptor, {smallestBuffer, Flag::alwaysDefer});
+  initiator.publish(lab);
+  pump(initiator, acceptor);
+  auto const copy = Kox::dynamicCast<Zorva::Dir>(acceptor.replica("lab"));
+  auto const reactor = Kox::make<PutBack>();
+  reactor->notifierIs(copy->test("one"));
+  reactor->isRegisteredNotifieeIs(true);
+
+  lab->test("one")->runIs(20)->outputIs("the initiator's");
+  copy->test("one")->runIs(20)->outputIs("the acceptor's");
+  std::string const fromInitiator = taken(initiator);
+  deliver(initiator, taken(acceptor));
+  deliver(acceptor, fromInitiator);
+  pump(initiator, acceptor);
+  EXPECT_EQ(difference(lab, copy), "");
+  EXPECT_TRUE(reactor->hasPutBack);
+  EXPECT_EQ(lab->test("one")->run(20)->output(), "put back");
+  reactor->notifierIs(nullptr);
+  for (auto const& end : {lab, copy}) end->test("one")->runDelAll();
+}
+
 }  // namespace

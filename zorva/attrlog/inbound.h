@@ -207,6 +207,13 @@ void takeMember(StreamAdapterOf<T>& adapter, Inbound& message) {
   } catch (Kox::NameInUseException const&) {
     if (in.cursor() != idPosition) throw;  // The member is bound, so this came from a reactor.
     removeKey<Row>(adapter, owner, key);
+    // A reactor at the acceptor has put one back meanwhile, while the initiator's pass over the
+    // collection arrives. Its announcement waits for the pass to end, and that end sweeps it, so
+    // that the key would go back empty: it gives way to the initiator's member now, as any member
+    // of the acceptor's that the initiator has not heard of does.
+    if (adapter.handlingFlowInFor(Row::id) && crossedByPeer<Row>(adapter, key)) {
+      removeKey<Row>(adapter, owner, key);
+    }
     ApplyingInbound const applying(adapter);
     member = findOrCreate();
     // A reactor has put one back: a new member of its host's, which stands, as when a reactor
