@@ -78,6 +78,7 @@ void Connection::open(End& end, bool initiates, bool guards) {
   world_.trace(end.host.name(), " connects to ", peerOf(end).host.name(), " with flags ",
                end.flags.value());
 
+  end.initiates = initiates;
   end.link.emplace(initiates ? Link::End::initiator : Link::End::acceptor, options);
   end.writtenMarkers = end.deliveredMarkers = MarkerScanner();
   end.scannedAhead = 0;
@@ -174,19 +175,7 @@ Connection::Counterpart Connection::counterpart(std::size_t end, Entity& entity)
 bool Connection::isTransferring(std::size_t end, Entity& owner, Kox::AttributeId collection) const {
   End const& here = ends_[end];
   if (!here.link || here.isAborted) return false;
-  Ptr<Entity> top = &owner;
-  for (Ptr<Entity> entity = top; entity; entity = Kox::NboAttrLog::replicableParent(*entity)) {
-    if (here.demuxer->custody().awaits(*entity)) return true;
-    top = entity;
-  }
-  // Out of the trees, only a reference leads to the owner, which the peer's transfer may drop.
-  Entities const& roots = here.host.roots();
-  bool const isMember = std::ranges::find(roots, top) != roots.end();
-  if (!isMember && std::ranges::any_of(roots, [&](Ptr<Entity> const& root) {
-        return root && here.demuxer->custody().awaits(*root);
-      })) {
-    return true;
-  }
+  if (awaitsAdoption(end, owner)) return true;
   Ptr<Adapter> const adapter = here.demuxer->announcedAdapter(owner);
   if (!adapter || here.demuxer->isOwn(adapter->entityId())) return false;
   if (here.arriving.contains({adapter->entityId().value(), collection})) return true;
@@ -196,6 +185,22 @@ bool Connection::isTransferring(std::size_t end, Entity& owner, Kox::AttributeId
   Kox::NboAttrLog::FlowOut const* const flow = peer ? peer->flowOut() : nullptr;
   return flow && (flow->koxDataBits() & Kox::NboAttrLog::FlowOut::noFullPass) == 0 &&
          flow->attrId() <= collection;
+}
+
+bool Connection::awaitsAdoption(std::size_t end, Entity& entity) const {
+  End const& here = ends_[end];
+  if (!here.link) return false;
+  Ptr<Entity> top = &entity;
+  for (Ptr<Entity> next = top; next; next = Kox::NboAttrLog::replicableParent(*next)) {
+    if (here.demuxer->custody().awaits(*next)) return true;
+    top = next;
+  }
+  // Out of the trees, only a reference leads to the entity, which the peer's transfer may drop.
+  Entities const& roots = here.host.roots();
+  bool const isMember = std::ranges::find(roots, top) != roots.end();
+  return !isMember && std::ranges::any_of(roots, [&](Ptr<Entity> const& root) {
+    return root && here.demuxer->custody().awaits(*root);
+  });
 }
 
 Connection::Namer Connection::namer(std::size_t end, Entity& entity) const {

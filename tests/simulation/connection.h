@@ -30,6 +30,8 @@ class Connection {
   Positions const& publishes(std::size_t end) const { return ends_[end].publishes; }
   bool isOneWay() const { return isOneWay_; }
   bool isUp() const { return ends_[0].link.has_value(); }
+  // The end whose link initiated the latest connection: where writes cross, its host's prevail.
+  std::size_t initiator() const { return ends_[0].initiates ? 0 : 1; }
   // That host publishes the root at that position too, as soon as it has one.
   void publishAlso(std::size_t end, std::size_t position);
   // Neither host publishes the root at that position any more.
@@ -66,6 +68,9 @@ class Connection {
   // the owner is in an adopted tree that the peer has yet to announce, or out of the trees while
   // the peer has yet to announce one of them.
   bool isTransferring(std::size_t end, Entity& owner, Kox::AttributeId collection) const;
+  // Whether the peer has yet to announce an adopted tree that the entity is in, or any adopted tree
+  // while the entity is out of the trees: its transfer may bind the entity, or drop the way to it.
+  bool awaitsAdoption(std::size_t end, Entity&) const;
   // How many entities that end's link has an adapter for.
   std::size_t adapters(std::size_t end) const { return ends_[end].demuxer->reactorCount(); }
 
@@ -75,6 +80,7 @@ class Connection {
     Positions publishes;
     Positions unpublished{};  // A relay has to wait for its own copy.
     Kox::FlagSet flags{};
+    bool initiates = false;
     std::optional<Kox::NboAttrLog::Link> link{};
     Kox::NboAttrLog::Demuxer* demuxer = nullptr;  // Only ever read.
     std::size_t bufferBytes = 0;

@@ -92,6 +92,7 @@ void Host::hold(Ptr<Entity> const& entity) {
 }
 
 void Host::letGo(Entity const& entity) {
+  oracle_.letGo(*this, entity);
   for (Ptr<Entity>& handle : handles_) {
     if (handle.ptr() == &entity) handle = nullptr;
   }
@@ -142,9 +143,19 @@ void Host::changeNotingRemovals(Entity& owner, std::function<void()> const& chan
   }
   Keys const after = keysOf(owner);
   oracle_.changed(*this, owner, before, after);
-  // A change that this one is part of filled those keys too, or else saw them emptied.
+  // A change that this one is part of did not fill or empty what this one did, but saw it so. What
+  // it did before this one began, and after, is its own to tell.
   for (auto const& [outer, outerBefore] : changes_) {
-    if (outer == &owner) outerBefore->insert(after.begin(), after.end());
+    if (outer != &owner) continue;
+    for (Key const& key : before) {
+      if (!after.contains(key)) outerBefore->erase(key);
+    }
+    for (Key const& key : after) {
+      auto const old = before.find(key);
+      if (old != before.end() && old->isHeldAlike(key)) continue;
+      outerBefore->erase(key);
+      outerBefore->insert(key);
+    }
   }
   for (auto const& [member, serial] : members) {
     auto const record = records_.find(member);

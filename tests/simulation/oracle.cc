@@ -52,6 +52,7 @@ void Oracle::watched(Host const& host, Entity& entity) {
 }
 
 void Oracle::died(Host const& host, Entity const& entity) {
+  if (host.isChanging()) diedWhileChanging_[&host].insert(&entity);
   Instances& instances = instances_[&host];
   auto const found = instances.find(&entity);
   if (found == instances.end()) return;
@@ -61,24 +62,34 @@ void Oracle::died(Host const& host, Entity const& entity) {
   bool const isNamedHere = instance.namesIt || !entity.hasEntityFlag(Entity::namedByPeer);
   if (!isNamedHere && closing_ == &host) return forgiveFillsOf(host, instance.identity);
   if (!isNamedHere || isRetired(instance.identity)) return;
-  if (linkWorks_ > 0 && !host.isChanging()) return deaths_.push_back(instance.identity);
+  if (linkWorks_ > 0 && !host.isChanging() && !instance.isLetGo) {
+    return deaths_.push_back(instance.identity);
+  }
   retire(instance.identity);
 }
 
+void Oracle::letGo(Host const& host, Entity const& entity) {
+  if (Instance* const instance = find(host, entity)) instance->isLetGo = true;
+}
+
 void Oracle::changed(Host const& host, Entity& owner, Keys const& before, Keys const& after) {
+  std::set<void const*> const died =
+      host.isChanging() ? diedWhileChanging_[&host] : std::exchange(diedWhileChanging_[&host], {});
   identify(host, owner);
-  Instance const* const instance = find(host, owner);
+  Instance* const instance = find(host, owner);
   // Filling a copy whose named entity has gone is not kept: the release is on its way.
   if (!instance || isRetired(instance->identity)) return;
+  if (!instance->namesIt && isForsaken(host, owner)) splitOff(host, owner, *instance);
   auto const [owners, isUnderRoot] = ownersOf(host, owner);
   touched_[host.name()].insert(owners.begin(), owners.end());
   bool const fillsOnly = std::ranges::includes(after, before);
   if (!fillsOnly || after.size() != before.size() + 1)
     touchedOtherwise_[host.name()].insert(owners.front());
-  // A key that another member or record holds now was emptied and filled again.
+  // A key that another member or record holds now was emptied and filled again; so was one whose
+  // holder died, even where a newcomer has taken its place in memory.
   auto const isReplaced = [&](Key const& key) {
     auto const found = before.find(key);
-    return found != before.end() && !found->isHeldAlike(key);
+    return found != before.end() && (!found->isHeldAlike(key) || died.contains(key.holder));
   };
   for (Key const& key : before) {
     auto const found = after.find(key);
@@ -89,10 +100,17 @@ void Oracle::changed(Host const& host, Entity& owner, Keys const& before, Keys c
       }
     }
     trace("  ", host.name(), " empties ", describe({instance->identity, key}));
+    actions_[{instance->identity, key}][host.name()] = {key, false, ++actionCount_};
     facts_.erase({instance->identity, key});
   }
+  auto const holderOf = [&](Key const& key) {
+    Instance const* const held =
+        key.holder ? find(host, *static_cast<Entity const*>(key.holder)) : nullptr;
+    return held ? held->identity : 0;
+  };
   for (Key const& key : after) {
     if (before.contains(key) && !isReplaced(key)) continue;
+    actions_[{instance->identity, key}][host.name()] = {key, true, ++actionCount_, holderOf(key)};
     bool const isExposed = isTransferring(host, owner, key.collection);
     fills_.push_back({{instance->identity, key}, host.name(), owners, isUnderRoot, isExposed});
     Fillers& fillers = facts_[{instance->identity, key}];
@@ -126,6 +144,13 @@ bool Oracle::isBoundToPeer(Host const& host, Entity& entity) const {
   return anyEndAt(host, [&](Connection const& connection, std::size_t end) {
     return connection.namer(end, entity) == Connection::Namer::peer;
   });
+}
+
+bool Oracle::isForsaken(Host const& host, Entity& entity) const {
+  return entity.hasEntityFlag(Entity::namedByPeer) && !isBoundToPeer(host, entity) &&
+         anyEndAt(host, [&](Connection const& connection, std::size_t end) {
+           return connection.isUp() && !connection.awaitsAdoption(end, entity);
+         });
 }
 
 void Oracle::ownNow(Host const& host, Entity& entity) {
@@ -197,17 +222,9 @@ void Oracle::connecting(Connection const& connection) {
 
 // What the host's trees lead to: their members, what those refer to, and the members of that. An
 // entity that nothing leads to lives as long as the end that named it keeps it, and the copies of
-// one that died there are emptied. Where both write all the time, only the members of a tree are
-// promised: additions that cross under one key of an owner out of its tree may both be lost.
+// one that died there are emptied.
 Entities Oracle::promisedOf(Host const& host) const {
-  if (!promisesOnlySharedKeys_) {
-    return Support::Survey(host.roots(), Support::Survey::Owners::ignored).entities();
-  }
-  Entities members;
-  for (Ptr<Entity> const& root : host.roots()) {
-    if (root) std::ranges::move(Kox::NboAttrLog::subtree(*root), std::back_inserter(members));
-  }
-  return members;
+  return Support::Survey(host.roots(), Support::Survey::Owners::ignored).entities();
 }
 
 std::set<Oracle::Identity> Oracle::reachOf(Host const& host) {
@@ -242,11 +259,6 @@ std::pair<std::vector<Oracle::Identity>, bool> Oracle::ownersOf(Host const& host
 
 // A fill that another host's change crossed is not promised, unless both filled that key.
 void Oracle::judgeCrossings() {
-  // Where both write all the time, what was kept once may yet be lost to a later crossing.
-  for (auto& [fact, fillers] : promisesOnlySharedKeys_ ? facts_ : decltype(facts_){}) {
-    fillers.discardable.insert(fillers.promised.begin(), fillers.promised.end());
-    fillers.promised.clear();
-  }
   for (Fill const& fill : fills_) {
     bool const isCrossed = std::ranges::any_of(touched_, [&](auto const& other) {
       return other.first != fill.host && std::ranges::any_of(fill.owners, [&](Identity owner) {
@@ -263,9 +275,8 @@ void Oracle::judgeCrossings() {
              !other.isExposed && !other.isUndone && isCalm(other.host) && isCalm(fill.host);
     });
     auto const fact = facts_.find(fill.fact);
-    bool const isPromised = isShared && fill.isUnderRoot && !fill.isUndone &&
-                            !(promisesOnlySharedKeys_ && hasConnected_);
-    if (!(isCrossed || promisesOnlySharedKeys_) || isPromised || fact == facts_.end()) continue;
+    bool const isPromised = isShared && fill.isUnderRoot && !fill.isUndone;
+    if (!isCrossed || isPromised || fact == facts_.end()) continue;
     if (fact->second.promised.erase(fill.host) == 0) continue;
     trace("  crossed writes may lose what ", fill.host, " filled: ", describe(fill.fact));
     fact->second.discardable.insert(fill.host);
@@ -273,7 +284,59 @@ void Oracle::judgeCrossings() {
   fills_.clear();
   touched_.clear();
   touchedOtherwise_.clear();
-  hasConnected_ = false;
+}
+
+std::map<Oracle::Identity, Entity*> Oracle::membersOf(Host const& host) {
+  std::map<Identity, Entity*> members;
+  for (Ptr<Entity> const& root : host.roots()) {
+    if (!root) continue;
+    for (Ptr<Entity> const& member : Kox::NboAttrLog::subtree(*root)) {
+      Instance const* const instance = find(host, *member);
+      if (instance) members.emplace(instance->identity, member.ptr());
+    }
+  }
+  return members;
+}
+
+// A new connection may adopt, which discards what the adopter did.
+void Oracle::requireInitiatorsActionsStand() {
+  auto const actions = std::exchange(actions_, {});
+  if (std::exchange(hasConnected_, false)) return;
+  for (Connection const& connection : connections_) {
+    std::size_t const initiator = connection.initiator();
+    std::array<Host const*, 2> const hosts{&connection.host(initiator),
+                                           &connection.host(1 - initiator)};
+    std::array const members{membersOf(*hosts[0]), membersOf(*hosts[1])};
+    for (auto const& [fact, byHost] : actions) {
+      auto const initiators = byHost.find(hosts[0]->name());
+      auto const acceptors = byHost.find(hosts[1]->name());
+      if (initiators == byHost.end() || isRetired(fact.identity)) continue;
+      Action const& action = initiators->second;
+      if (acceptors != byHost.end() && acceptors->second.number > action.number) continue;
+      // A member that died at the end that named it, as one whose creation refers to what the
+      // peer let go of may, takes its key with it.
+      if (action.holder != 0 && isRetired(action.holder)) continue;
+      std::array<Entity*, 2> entities{};
+      for (std::size_t const end : {0, 1}) {
+        auto const member = members[end].find(fact.identity);
+        if (member != members[end].end()) entities[end] = member->second;
+      }
+      if (!entities[0] || !entities[1]) continue;
+      for (std::size_t const end : {0, 1}) {
+        Keys const keys = keysOf(*entities[end]);
+        auto const found = keys.find(action.key);
+        // The initiator's host holds what it put there; the tree comparison sees to the peer's.
+        bool const stands = action.fills ? found != keys.end() && found->text == action.key.text &&
+                                               (end == 1 || found->isHeldAlike(action.key))
+                                         : found == keys.end();
+        require(stands, hosts[end]->name() + " has lost what " + hosts[0]->name() +
+                            ", the initiator, last did: it " +
+                            (action.fills ? "filled " : "emptied ") + std::string(fact.key.name) +
+                            " " + shown(fact.key.key.view()) + " of " +
+                            hosts[end]->label(entities[end]));
+      }
+    }
+  }
 }
 
 void Oracle::requireNothingLost() {
@@ -307,8 +370,7 @@ void Oracle::requireNothingLost() {
       // it elsewhere may be only waiting for its release.
       Fact const& kept = fact->first;
       std::erase_if(fillers.discardable, [&](std::string const& name) {
-        bool const isKept =
-            !promisesOnlySharedKeys_ && heldBy[{name, kept.identity}].contains(kept.key);
+        bool const isKept = heldBy[{name, kept.identity}].contains(kept.key);
         if (isKept) fillers.promised.insert(name);
         return isKept;
       });
@@ -323,6 +385,7 @@ void Oracle::requireNothingLost() {
     }
     ++fact;
   }
+  requireInitiatorsActionsStand();
 }
 
 void Oracle::identityIs(Host const& host, Entity& entity, Instance& instance, Identity identity) {

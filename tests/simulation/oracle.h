@@ -30,6 +30,12 @@ namespace Simulation {
 //   - writes that cross may lose what they add: a key that a host filled in an entity, while
 //     another host changed that entity or an owner above it before the next quiet point, is not
 //     promised; but when both filled the same key, and in a tree under a root, one of them stays;
+//   - where writes cross, the initiator's prevail: what its host last did to a key (filled or
+//     emptied it), after the acceptor's host last did, stands at both ends at the quiet point; but
+//     only in a window without a new connection, and in a member of both hosts' trees, since a
+//     change inside a member that the other host removed goes with the member;
+//   - a copy that its host took out of an adopted tree before the peer's transfer bound it
+//     follows the peer's entity no more: what the host fills in it from then on is its own;
 //   - a link that closes lets go of the copies that its host's trees do not hold, and with one
 //     goes what the host filled in it and the bytes in flight had yet to bring to the end that
 //     named it;
@@ -43,14 +49,11 @@ class Oracle {
   Oracle(Oracle const&) = delete;
   Oracle& operator=(Oracle const&) = delete;
 
-  // Where both ends write all the time, crossed writes may lose any key but one that both ends
-  // filled in a tree member, under a root and in a window without a new connection; and only that
-  // is promised, at the quiet point that ends the window.
-  void promiseOnlySharedKeys() { promisesOnlySharedKeys_ = true; }
-
   // From the hosts.
   void watched(Host const&, Entity&);
   void died(Host const&, Entity const&);
+  // The host holds the entity no more: a death that a link delays is still the host's doing.
+  void letGo(Host const&, Entity const&);
   // After a change of the host's to the owner, which held `before` until then.
   void changed(Host const&, Entity& owner, Keys const& before, Keys const& after);
   // The host answers for its copy from now on. The copy no longer follows the peer's entity once
@@ -84,6 +87,7 @@ class Oracle {
     Identity identity = 0;
     bool namesIt = false;  // Some link of its host has announced it under an identifier of its own.
     bool isAnsweredFor = false;  // By its host, while a link still binds it to the peer's entity.
+    bool isLetGo = false;        // By its host.
   };
   using Instances = std::unordered_map<Entity const*, Instance>;
 
@@ -111,6 +115,8 @@ class Oracle {
   template <class Test>
   bool anyEndAt(Host const&, Test const&) const;
   bool isBoundToPeer(Host const&, Entity&) const;
+  // Whether the host's copy is bound by no link, nor may yet be, while its host has one.
+  bool isForsaken(Host const&, Entity&) const;
   Instance* find(Host const&, Entity const&);
   Identity fresh();
   void identify(Host const&, Entity&);
@@ -125,6 +131,9 @@ class Oracle {
   // The entity's identity and those of its owners, and whether the topmost is a root of the host.
   std::pair<std::vector<Identity>, bool> ownersOf(Host const&, Entity const&);
   void judgeCrossings();
+  // The members of the host's trees, by identity.
+  std::map<Identity, Entity*> membersOf(Host const&);
+  void requireInitiatorsActionsStand();
   void judgeDeaths();
 
   std::deque<Host> const& hosts_;
@@ -146,7 +155,18 @@ class Oracle {
   // The entities that a host changed otherwise than by filling one key.
   std::map<std::string, std::set<Identity>> touchedOtherwise_;
   std::vector<Fill> fills_;
-  bool promisesOnlySharedKeys_ = false;
+  // What died during each host's change, until its outermost change ends.
+  std::map<Host const*, std::set<void const*>> diedWhileChanging_;
+  // Since the last quiet point: what each host, by name, last did to a key, numbered in the order
+  // of all that the hosts did.
+  struct Action {
+    Key key;  // As the host left it.
+    bool fills;
+    unsigned number;
+    Identity holder = 0;  // Of the member or referent that it filled the key with.
+  };
+  std::map<Fact, std::map<std::string, Action>> actions_;
+  unsigned actionCount_ = 0;
   bool hasConnected_ = false;  // Since the last quiet point: adopt and first transfers cross too.
   int linkWorks_ = 0;          // How deep in calls into links.
   Host const* closing_ = nullptr;

@@ -23,7 +23,6 @@ void requireNoGarbage(Host const& host) {
 
 Scenario::Scenario(World& world, Topology topology)
     : world_(world), random_(world.random), topology_(topology) {
-  if (topology == Topology::crossing) oracle_.promiseOnlySharedKeys();
   Connection::Positions const catalogue{lab, settings};
   Host& a = hosts_.emplace_back(world, oracle_, "A");
   Host& b = hosts_.emplace_back(world, oracle_, "B");
@@ -191,14 +190,8 @@ void Scenario::quietPoint() {
   requireSettled();
   oracle_.requireNothingLost();
 
-  if (topology_ == Topology::crossing) {
-    // Equality is not promised. But whatever came of the crossing, adoption must mend it.
-    if (random_.percent(70)) return;
-    for (Host& host : hosts_) host.reactionsIs(0);
-    connections_[0].close();
-    reconnect(connections_[0]);
-    settle();
-  }
+  // Where both hosts write, the trees are equal too: where their writes crossed, both ends kept
+  // the initiator's.
   requireEqualTrees();
 
   if (random_.percent(50)) {
