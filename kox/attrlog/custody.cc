@@ -135,9 +135,15 @@ bool Custody::awaits(Entity const& entity) const {
 void Custody::memberRemoved(Ptr<Entity> const& member) {
   if (!adopted_.contains(member.ptr())) return referenceDropped(member);
   straysNeedReview_ = true;
-  // The peer never knew it, so no release will come to break its cycles.
+  // The peer never knew it, so no release will come to break its cycles. A copy from an earlier
+  // link goes as its original did there; one of this end's own lives as long as its host keeps it.
   for (Ptr<Entity> const& entity : subtree(*member)) {
-    if (adopted_.erase(entity.ptr()) > 0) takeApart(*entity);
+    if (adopted_.erase(entity.ptr()) == 0) continue;
+    if (entity->hasEntityFlag(Entity::namedByPeer)) {
+      takeApart(*entity);
+    } else {
+      strayIs(*entity);
+    }
   }
 }
 

@@ -808,6 +808,59 @@ TEST(Readoption, ANodeThatAReactorPutsBackAsThePassArrivesIsTheInitiatorsChoice)
   }
 }
 
+// A host whose reactor has its root refer to the suite "mine" as soon as that leaves the directory.
+struct LeadBack : Zorva::Dir::Notifiee {
+  void onSuite(Kox::Name name) override {
+    if (name != "mine" || notifier()->suite(name) || !suite) return;
+    root->contextIs(std::exchange(suite, nullptr));
+  }
+  Ptr<Zorva::Dir> root;
+  Ptr<Zorva::Suite> suite;
+};
+
+// The initiator's pass over the suites after a reconnect removes the suite "mine" at the acceptor,
+// which had made it while no link was up, or had it from the initiator, which removed it meanwhile.
+// A reactor has the acceptor's tree lead to it again. The acceptor's own stays whole and reaches
+// the initiator so; a copy is emptied, as its original died.
+TEST(Readoption, WhatThePassRemovesLivesAsItsMakerKeepsItWhereTheHostLeadsToItAgain) {
+  for (bool const acceptorsOwn : {true, false}) {
+    SCOPED_TRACE(acceptorsOwn ? "the acceptor's own" : "a copy of the initiator's");
+    CycleBreaker cycles;
+    auto const lab = cycles.keep(Zorva::dirFactory("lab"));
+    auto const copy = cycles.keep(Zorva::dirFactory("lab"));
+    lab->subdirIs("net")->suiteIs("mine")->nodeIs(0, nullptr)->pathIs("the maker's");
+    auto const connect = [&](Link& initiator, Link& acceptor) {
+      acceptor.adopt(copy);
+      initiator.publish(lab);
+      pump(initiator, acceptor);
+    };
+    {
+      Link initiator(Link::End::initiator), acceptor(Link::End::acceptor);
+      connect(initiator, acceptor);
+    }
+    lab->subdir("net")->suiteDel("mine");
+    auto const net = copy->subdir("net");
+    if (acceptorsOwn) net->suiteDel("mine");
+    auto const reactor = Kox::make<LeadBack>();
+    reactor->root = copy;
+    reactor->suite = acceptorsOwn ? net->suiteIs("mine") : net->suite("mine");
+    if (acceptorsOwn) reactor->suite->nodeIs(0, nullptr)->pathIs("the maker's");
+    reactor->notifierIs(net);
+    reactor->isRegisteredNotifieeIs(true);
+    Link initiator(Link::End::initiator), acceptor(Link::End::acceptor);
+    connect(initiator, acceptor);
+
+    EXPECT_EQ(difference(lab, copy), "");
+    EXPECT_FALSE(net->suite("mine"));
+    auto const mine = Kox::dynamicCast<Zorva::Suite>(copy->context());
+    ASSERT_TRUE(mine);
+    auto const node = mine->node(0);
+    std::string_view const expected = acceptorsOwn ? "the maker's" : "nothing";
+    EXPECT_EQ(node ? node->path().view() : "nothing", expected);
+    reactor->notifierIs(nullptr);
+  }
+}
+
 // The acceptor's reactor puts run 20 back as the initiator's addition under that key takes the
 // acceptor's out, and the run put back waits in the acceptor's flow. Outside a pass over the runs
 // nothing sweeps it, and it stands at both.
