@@ -62,7 +62,7 @@ void Oracle::died(Host const& host, Entity const& entity) {
   bool const isNamedHere = instance.namesIt || !entity.hasEntityFlag(Entity::namedByPeer);
   if (!isNamedHere && closing_ == &host) return forgiveFillsOf(host, instance.identity);
   if (!isNamedHere || isRetired(instance.identity)) return;
-  if (linkWorks_ > 0 && !host.isChanging() && !instance.isLetGo) {
+  if (linkWorks_ > 0 && !host.isChanging() && !instance.isLetGo && !instance.isTakenOut) {
     return deaths_.push_back(instance.identity);
   }
   retire(instance.identity);
@@ -99,18 +99,24 @@ void Oracle::changed(Host const& host, Entity& owner, Keys const& before, Keys c
         fill.isUndone = true;
       }
     }
+    Instance* const member = holderOf(host, key, died);
+    auto const* const held = static_cast<Entity const*>(key.holder);
+    bool const isTakenOut = member && !Kox::NboAttrLog::replicableParent(*held) &&
+                            (member->namesIt || !held->hasEntityFlag(Entity::namedByPeer)) &&
+                            std::ranges::none_of(host.roots(), [&](Ptr<Entity> const& root) {
+                              return root.ptr() == held;
+                            });
+    if (isTakenOut) member->isTakenOut = true;
     trace("  ", host.name(), " empties ", describe({instance->identity, key}));
     actions_[{instance->identity, key}][host.name()] = {key, false, ++actionCount_};
     facts_.erase({instance->identity, key});
   }
-  auto const holderOf = [&](Key const& key) {
-    Instance const* const held =
-        key.holder ? find(host, *static_cast<Entity const*>(key.holder)) : nullptr;
-    return held ? held->identity : 0;
-  };
   for (Key const& key : after) {
     if (before.contains(key) && !isReplaced(key)) continue;
-    actions_[{instance->identity, key}][host.name()] = {key, true, ++actionCount_, holderOf(key)};
+    Instance* const held = holderOf(host, key, {});
+    if (held) held->isTakenOut = false;
+    actions_[{instance->identity, key}][host.name()] = {key, true, ++actionCount_,
+                                                        held ? held->identity : 0};
     bool const isExposed = isTransferring(host, owner, key.collection);
     fills_.push_back({{instance->identity, key}, host.name(), owners, isUnderRoot, isExposed});
     Fillers& fillers = facts_[{instance->identity, key}];
@@ -406,6 +412,12 @@ Oracle::Instance* Oracle::find(Host const& host, Entity const& entity) {
   if (instances == instances_.end()) return nullptr;
   auto const found = instances->second.find(&entity);
   return found == instances->second.end() ? nullptr : &found->second;
+}
+
+Oracle::Instance* Oracle::holderOf(Host const& host, Key const& key,
+                                   std::set<void const*> const& died) {
+  if (!key.holder || died.contains(key.holder)) return nullptr;
+  return find(host, *static_cast<Entity const*>(key.holder));
 }
 
 Oracle::Identity Oracle::fresh() {

@@ -40,8 +40,10 @@ namespace Simulation {
 //     goes what the host filled in it and the bytes in flight had yet to bring to the end that
 //     named it;
 //   - once the end that named an entity has let go of it, the release empties its copies. That
-//     end's host let it go; or its link did, when no host's tree led to the entity any more, or
-//     when the peer's trees did not lead to it as its link wrote a settlement that has arrived.
+//     end's host let it go, or took it out of its trees and filled no key with it since, even
+//     where the peer's copies there kept it alive a while longer; or its link did, when no host's
+//     tree led to the entity any more, or when the peer's trees did not lead to it as its link
+//     wrote a settlement that has arrived.
 class Oracle {
  public:
   Oracle(std::deque<Host> const& hosts, std::deque<Connection> const& connections)
@@ -88,6 +90,9 @@ class Oracle {
     bool namesIt = false;  // Some link of its host has announced it under an identifier of its own.
     bool isAnsweredFor = false;  // By its host, while a link still binds it to the peer's entity.
     bool isLetGo = false;        // By its host.
+    // By its host too: a member that the host names, which a change of the host's took out of its
+    // trees, and with which no change of the host's has filled a key since.
+    bool isTakenOut = false;
   };
   using Instances = std::unordered_map<Entity const*, Instance>;
 
@@ -118,6 +123,8 @@ class Oracle {
   // Whether the host's copy is bound by no link, nor may yet be, while its host has one.
   bool isForsaken(Host const&, Entity&) const;
   Instance* find(Host const&, Entity const&);
+  // The instance of what holds the key, unless that died during the host's change.
+  Instance* holderOf(Host const&, Key const&, std::set<void const*> const& died);
   Identity fresh();
   void identify(Host const&, Entity&);
   void identifyAll();
