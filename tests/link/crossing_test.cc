@@ -1,5 +1,7 @@
 // Writes at both ends that cross: once both links are idle the trees are equal and linked, where
 // two changes of one place crossed both ends keep the initiator's, and nothing else is lost.
+#include <optional>
+
 #include "tests/link/fixture.h"
 #include "tests/link/frames.h"
 
@@ -859,6 +861,141 @@ TEST(Readoption, WhatThePassRemovesLivesAsItsMakerKeepsItWhereTheHostLeadsToItAg
     EXPECT_EQ(node ? node->path().view() : "nothing", expected);
     reactor->notifierIs(nullptr);
   }
+}
+
+// A host whose reactor, the first time that argument 0 or 1 of its script leaves, sets the other.
+struct SetOtherArgument : Zorva::Script::Notifiee {
+  void onArgv(Zorva::ArgIndex index) override {
+    auto const script = notifier();
+    if (index.value() > 1 || script->argvMap()[index] || set) return;
+    set = 1 - index.value();
+    script->argvIs(*set, "set as the other left");
+  }
+  std::optional<unsigned> set;  // The argument that it set.
+};
+
+// `lab` with script "one", published and adopted once, after which the adopting host sets
+// arguments 0 and 1 of its copy while no link is up. On the next link, the publisher's pass over
+// the arguments has neither of them, so its end takes them out at the adopter.
+class ArgumentsSetOffline {
+ public:
+  explicit ArgumentsSetOffline(bool initiatorAdopts) : initiatorAdopts_(initiatorAdopts) {
+    lab->testIs("one");
+    {
+      Link initiator(Link::End::initiator), acceptor(Link::End::acceptor);
+      connect(initiator, acceptor);
+      pump(initiator, acceptor);
+    }
+    script->argvIs(0, "the adopter's");
+    script->argvIs(1, "the adopter's");
+  }
+
+  void connect(Link& initiator, Link& acceptor) {
+    adopter(initiator, acceptor).adopt(copy);
+    publisher(initiator, acceptor).publish(lab);
+  }
+  Link& adopter(Link& initiator, Link& acceptor) const {
+    return initiatorAdopts_ ? initiator : acceptor;
+  }
+  Link& publisher(Link& initiator, Link& acceptor) const {
+    return initiatorAdopts_ ? acceptor : initiator;
+  }
+
+  CycleBreaker cycles;
+  Ptr<Zorva::Dir> lab = cycles.keep(Zorva::dirFactory("lab"));
+  Ptr<Zorva::Dir> copy = cycles.keep(Zorva::dirFactory("lab"));
+  Ptr<Zorva::Script> script = copy->testIs("one");
+
+ private:
+  bool initiatorAdopts_;
+};
+
+// Where the marker of that type for a pass over a script's arguments is, or past the end.
+std::size_t argvMarker(std::vector<Frame> const& frames,
+                       Kox::StreamAdapter::AttrTransactionType type) {
+  return std::ranges::find_if(frames,
+                              [&](Frame const& frame) {
+                                return frame.number == Kox::NboAttrLog::Message::marker &&
+                                       Fuzz::wordAt<std::int32_t>(frame.payload, 0) ==
+                                           Zorva::Script::Attr::argv &&
+                                       Fuzz::wordAt<std::uint32_t>(frame.payload, 4) == type;
+                              }) -
+         frames.begin();
+}
+
+// As the first argument leaves, the reactor sets the other, which the end has yet to reach: a
+// change made after taking the end marker, which the publisher takes, and which stands at both.
+TEST(Readoption, AnArgumentThatAReactorSetsAsThePassEndsStands) {
+  for (bool const initiatorAdopts : {false, true}) {
+    SCOPED_TRACE(initiatorAdopts ? "the initiator adopts" : "the acceptor adopts");
+    ArgumentsSetOffline offline(initiatorAdopts);
+    auto const reactor = Kox::make<SetOtherArgument>();
+    reactor->notifierIs(offline.script);
+    reactor->isRegisteredNotifieeIs(true);
+    Link initiator(Link::End::initiator), acceptor(Link::End::acceptor);
+    offline.connect(initiator, acceptor);
+    pump(initiator, acceptor);
+
+    EXPECT_EQ(difference(offline.lab, offline.copy), "");
+    ASSERT_TRUE(reactor->set);
+    auto const published = offline.lab->test("one");
+    EXPECT_EQ(published->argv(*reactor->set), "set as the other left");
+    EXPECT_FALSE(published->argvMap()[1 - *reactor->set]);
+    reactor->notifierIs(nullptr);
+  }
+}
+
+// The adopting host sets argument 0 again while the pass arrives, after its begin marker. At the
+// acceptor that change waits for the end of the pass, which takes it out; at the initiator it
+// crossed the pass, and stands at both.
+TEST(Readoption, AnArgumentSetAgainWhileThePassArrivesIsTheInitiatorsChoice) {
+  for (bool const initiatorAdopts : {false, true}) {
+    SCOPED_TRACE(initiatorAdopts ? "the initiator adopts" : "the acceptor adopts");
+    ArgumentsSetOffline offline(initiatorAdopts);
+    Link initiator(Link::End::initiator), acceptor(Link::End::acceptor);
+    offline.connect(initiator, acceptor);
+    Link& adopter = offline.adopter(initiator, acceptor);
+    std::vector<Frame> const frames = Fuzz::framesOf(taken(offline.publisher(initiator, acceptor)));
+    std::size_t const begin = argvMarker(frames, Kox::StreamAdapter::attrTransactionBegin);
+    ASSERT_LT(begin, frames.size());
+    for (std::size_t at = 0; at <= begin; ++at) tell(adopter, frames[at]);
+    offline.script->argvIs(0, "set again meanwhile");
+    for (std::size_t at = begin + 1; at < frames.size(); ++at) tell(adopter, frames[at]);
+    pump(initiator, acceptor);
+
+    EXPECT_EQ(difference(offline.lab, offline.copy), "");
+    auto const published = offline.lab->test("one");
+    EXPECT_EQ(published->argvMap()[0] != nullptr, initiatorAdopts);
+    EXPECT_EQ(published->argv(0), initiatorAdopts ? "set again meanwhile" : "");
+    EXPECT_FALSE(published->argvMap()[1]);
+  }
+}
+
+// The adopter relays its copy to a third host over a link that it opens while the pass arrives.
+// Its own pass over the arguments to that host, which sends argument 1 before the end of the
+// publisher's pass, leaves that end to take argument 1 out, at the adopter and then at the third.
+TEST(Readoption, AnArgumentThatTheAdopterRelaysMeanwhileStillGoes) {
+  ArgumentsSetOffline offline(false);
+  offline.script->argvDel(0);
+  auto const relayed = offline.cycles.keep(Zorva::dirFactory("lab"));
+  Link initiator(Link::End::initiator), acceptor(Link::End::acceptor);
+  offline.connect(initiator, acceptor);
+  std::vector<Frame> const frames = Fuzz::framesOf(taken(initiator));
+  std::size_t const end = argvMarker(frames, Kox::StreamAdapter::attrTransactionEnd);
+  ASSERT_LT(end, frames.size());
+  for (std::size_t at = 0; at < end; ++at) tell(acceptor, frames[at]);
+  Link relay(Link::End::initiator), third(Link::End::acceptor);
+  third.adopt(relayed);
+  relay.publish(offline.copy);
+  pump(relay, third);
+  ASSERT_EQ(relayed->test("one")->argv(1), "the adopter's");
+  for (std::size_t at = end; at < frames.size(); ++at) tell(acceptor, frames[at]);
+  pump(initiator, acceptor);
+  pump(relay, third);
+
+  EXPECT_EQ(difference(offline.lab, offline.copy), "");
+  EXPECT_EQ(difference(offline.copy, relayed), "");
+  EXPECT_FALSE(offline.copy->test("one")->argvMap()[1]);
 }
 
 // The acceptor's reactor puts run 20 back as the initiator's addition under that key takes the

@@ -75,6 +75,13 @@ Permission permissionToSendChange(Adapter& adapter, Streamed attribute) {
   return permission;
 }
 
+bool isSweeping(Adapter const& adapter, Kox::AttributeId id) {
+  Kox::NboAttrLog::Demuxer const* const demuxer = adapter.streamDemuxer();
+  Kox::Ptr<Kox::NboAttrLog::FlowIn> const flow =
+      demuxer ? demuxer->flowIn(adapter.entityId()) : nullptr;
+  return flow && flow->aid() == id && flow->handlingTransaction();
+}
+
 bool writesNow(Adapter& adapter, Kox::AttributeId id, bool isCollection) {
   bool const room = adapter.nboAttrLogOut()->hasSufficientBuffer();
   if (adapter.flowOut()) {

@@ -28,6 +28,9 @@ Permission permissionToSend(Adapter&, Streamed);
 // The same for the notification of a change, which uses up `Flag::applyingInbound`.
 Permission permissionToSendChange(Adapter&, Streamed);
 
+// Whether the adapter acts on the end marker of the peer's pass over that collection: sweeps it.
+bool isSweeping(Adapter const&, Kox::AttributeId);
+
 // Whether to write a value or a key now. If not, the adapter has a flow in which to mark it, unless
 // its log has closed.
 bool writesNow(Adapter&, Kox::AttributeId, bool isCollection);
