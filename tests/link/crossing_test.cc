@@ -647,22 +647,35 @@ TEST(Owed, AnUnsentMemberOfTheAcceptorsGivesWayToTheInitiators) {
   for (auto const& end : {lab, copy}) end->test("one")->runDelAll();
 }
 
-// The same, while the acceptor's host has a reactor that puts a run back once its own run 20
-// leaves. The run put back is a change made after taking the initiator's addition, and waits in the
-// flow too: it stands at both, and later changes to it cross over both ways.
-TEST(Owed, AMemberThatAReactorPutsBackForTheAcceptorsStands) {
-  CycleBreaker cycles;
-  auto const lab = cycles.keep(Zorva::dirFactory("lab"));
-  lab->testIs("one");
-  Link initiator(Link::End::initiator);
-  Link acceptor(Link::End::acceptor, {smallestBuffer, Flag::alwaysDefer});
-  initiator.publish(lab);
-  pump(initiator, acceptor);
-  auto const copy = Kox::dynamicCast<Zorva::Dir>(acceptor.replica("lab"));
-  auto const reactor = Kox::make<PutBack>();
-  reactor->notifierIs(copy->test("one"));
-  reactor->isRegisteredNotifieeIs(true);
+// The acceptor defers every change to its flow, and its host has a reactor that puts run 20 of
+// test "one" back once its own leaves.
+class PutBackAtADeferringAcceptor : public testing::Test {
+ protected:
+  PutBackAtADeferringAcceptor() {
+    lab->testIs("one");
+    initiator.publish(lab);
+    pump(initiator, acceptor);
+    copy = Kox::dynamicCast<Zorva::Dir>(acceptor.replica("lab"));
+    reactor->notifierIs(copy->test("one"));
+    reactor->isRegisteredNotifieeIs(true);
+  }
+  ~PutBackAtADeferringAcceptor() override {
+    reactor->notifierIs(nullptr);
+    for (auto const& end : {lab, copy}) end->test("one")->runDelAll();
+  }
 
+  CycleBreaker cycles;
+  Ptr<Zorva::Dir> lab = cycles.keep(Zorva::dirFactory("lab"));
+  Link initiator{Link::End::initiator};
+  Link acceptor{Link::End::acceptor, {smallestBuffer, Flag::alwaysDefer}};
+  Ptr<Zorva::Dir> copy;
+  Ptr<PutBack> reactor = Kox::make<PutBack>();
+};
+
+// The acceptor's own run 20, unsent, gives way to the initiator's as above, and the reactor puts a
+// run back. That is a change made after taking the initiator's addition, and waits in the flow
+// too: it stands at both, and later changes to it cross over both ways.
+TEST_F(PutBackAtADeferringAcceptor, AMemberThatAReactorPutsBackForTheAcceptorsStands) {
   copy->test("one")->runIs(20)->passCountIs(9);
   lab->test("one")->runIs(20)->outputIs("the initiator's");
   deliver(acceptor, taken(initiator));
@@ -678,8 +691,6 @@ TEST(Owed, AMemberThatAReactorPutsBackForTheAcceptorsStands) {
   lab->test("one")->run(20)->outputIs("later at the initiator");
   pump(initiator, acceptor);
   EXPECT_EQ(copy->test("one")->run(20)->output(), "later at the initiator");
-  reactor->notifierIs(nullptr);
-  for (auto const& end : {lab, copy}) end->test("one")->runDelAll();
 }
 
 // The acceptor's host takes the initiator's member out and puts one of its own under the key, while
@@ -1001,19 +1012,7 @@ TEST(Readoption, AnArgumentThatTheAdopterRelaysMeanwhileStillGoes) {
 // The acceptor's reactor puts run 20 back as the initiator's addition under that key takes the
 // acceptor's out, and the run put back waits in the acceptor's flow. Outside a pass over the runs
 // nothing sweeps it, and it stands at both.
-TEST(Owed, ARunThatAReactorPutsBackStandsWhileItWaits) {
-  CycleBreaker cycles;
-  auto const lab = cycles.keep(Zorva::dirFactory("lab"));
-  lab->testIs("one");
-  Link initiator(Link::End::initiator);
-  Link acceptor(Link::End::acceptor, {smallestBuffer, Flag::alwaysDefer});
-  initiator.publish(lab);
-  pump(initiator, acceptor);
-  auto const copy = Kox::dynamicCast<Zorva::Dir>(acceptor.replica("lab"));
-  auto const reactor = Kox::make<PutBack>();
-  reactor->notifierIs(copy->test("one"));
-  reactor->isRegisteredNotifieeIs(true);
-
+TEST_F(PutBackAtADeferringAcceptor, ARunThatAReactorPutsBackStandsWhileItWaits) {
   lab->test("one")->runIs(20)->outputIs("the initiator's");
   copy->test("one")->runIs(20)->outputIs("the acceptor's");
   std::string const fromInitiator = taken(initiator);
@@ -1023,8 +1022,6 @@ TEST(Owed, ARunThatAReactorPutsBackStandsWhileItWaits) {
   EXPECT_EQ(difference(lab, copy), "");
   EXPECT_TRUE(reactor->hasPutBack);
   EXPECT_EQ(lab->test("one")->run(20)->output(), "put back");
-  reactor->notifierIs(nullptr);
-  for (auto const& end : {lab, copy}) end->test("one")->runDelAll();
 }
 
 }  // namespace
