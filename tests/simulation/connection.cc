@@ -161,15 +161,26 @@ bool Connection::idle() const {
   return std::ranges::all_of(ends_, [](End const& end) { return end.link->idle(); });
 }
 
-Connection::Counterpart Connection::counterpart(std::size_t end, Entity& entity) const {
+std::pair<Ptr<Entity::KoxNboAttrLogSa>, Entity*> Connection::announced(std::size_t end,
+                                                                       Entity& entity) const {
   End const& here = ends_[end];
   End const& there = ends_[1 - end];
   if (!here.link || !there.link || here.isAborted || there.isAborted) return {};
-  Ptr<Entity::KoxNboAttrLogSa> const adapter = here.demuxer->announcedAdapter(entity);
+  Ptr<Entity::KoxNboAttrLogSa> adapter = here.demuxer->announcedAdapter(entity);
   if (!adapter) return {};
   Entity::KoxNboAttrLogSa const* const peer = there.demuxer->reactor(adapter->entityId());
-  if (!peer || !peer->koxNotifierEntity()) return {};
-  return {peer->koxNotifierEntity(), here.demuxer->isOwn(adapter->entityId())};
+  return {std::move(adapter), peer ? peer->koxNotifierEntity() : nullptr};
+}
+
+Connection::Counterpart Connection::counterpart(std::size_t end, Entity& entity) const {
+  auto const [adapter, peer] = announced(end, entity);
+  if (!peer) return {};
+  return {peer, ends_[end].demuxer->isOwn(adapter->entityId())};
+}
+
+bool Connection::isLetGoByPeer(std::size_t end, Entity& entity) const {
+  auto const [adapter, peer] = announced(end, entity);
+  return adapter && !peer && !ends_[end].demuxer->isOwn(adapter->entityId());
 }
 
 bool Connection::isTransferring(std::size_t end, Entity& owner, Kox::AttributeId collection) const {

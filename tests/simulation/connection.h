@@ -63,6 +63,9 @@ class Connection {
     bool isNamedHere = false;
   };
   Counterpart counterpart(std::size_t end, Entity&) const;
+  // Whether the other end allotted the identifier under which that end's link has announced the
+  // entity, and binds it no more: its release is on its way.
+  bool isLetGoByPeer(std::size_t end, Entity&) const;
   // Whether a full transfer from the peer may still take away what that end's host adds to the
   // owner's collection: the peer owes one, or has begun to send one that has not ended here, or
   // the owner is in an adopted tree that the peer has yet to announce, or out of the trees while
@@ -103,6 +106,9 @@ class Connection {
   };
 
   End& peerOf(End const& end) { return ends_[&end == ends_.data() ? 1 : 0]; }
+  // That end's adapter under the identifier by which its link has announced the entity, and what
+  // the other end's link binds to that identifier. Null while either link is down.
+  std::pair<Ptr<Entity::KoxNboAttrLogSa>, Entity*> announced(std::size_t end, Entity&) const;
   void open(End&, bool initiates, bool guards);
   void publishWhatHasArrived(End&);
   std::size_t send(End&, std::size_t limit);

@@ -48,7 +48,15 @@ void Oracle::watched(Host const& host, Entity& entity) {
   instances_[&host][&entity] = Instance{};
   identify(host, entity);
   Instance& instance = *find(host, entity);
-  if (instance.identity == 0) identityIs(host, entity, instance, fresh());
+  if (instance.identity != 0) return;
+  identityIs(host, entity, instance, fresh());
+  // A copy that arrived after the end that named it had let go of the entity. As with a copy that
+  // was here before that death, its release is on its way, and what its host fills in it is not
+  // kept.
+  bool const isOrphaned = anyEndAt(host, [&](Connection const& connection, std::size_t end) {
+    return connection.isLetGoByPeer(end, entity);
+  });
+  if (isOrphaned) retire(instance.identity);
 }
 
 void Oracle::died(Host const& host, Entity const& entity) {
