@@ -29,7 +29,8 @@ class AttrLogType {
   virtual void appendReferences(Entity const&, Entities&) const = 0;
 
   virtual void memberDel(Entity& owner, Entity const& member) const = 0;
-  // Empties the collections and clears the references that can be set, with notifications.
+  // Empties the collections and clears the references that can be set, with notifications. Only
+  // what they held as it began goes: what reactors put in meanwhile stays.
   virtual void clear(Entity&) const = 0;
 
  protected:

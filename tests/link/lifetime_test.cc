@@ -106,6 +106,49 @@ TEST_F(Lifetime, ClosingLeavesWholeWhatAReactorTakesHoldOf) {
   }
 }
 
+// The first time that it hears a subdir removed, takes hold of the directory and fills it anew, as
+// a host may in a reactor: another subdir of that collection, a test of a later one and the
+// context.
+struct Refill : Zorva::Dir::Notifiee {
+  void onSubdir(Kox::Name removed) override {
+    if (held || dir->subdir(removed)) return;
+    held = dir;
+    other = removed == Kox::Name("a") ? "b" : "a";
+    dir->subdirDel(other);
+    subdir = dir->subdirIs(other);
+    dir->testDel("ping");
+    test = dir->testIs("ping");
+    context = Kox::make<Zorva::Script>("own");
+    dir->contextIs(context);
+  }
+  Zorva::Dir* dir = nullptr;
+  Ptr<Zorva::Dir> held;
+  Kox::Name other;
+  Ptr<Zorva::Dir> subdir;
+  Ptr<Zorva::Script> test;
+  Ptr<Zorva::Script> context;
+};
+
+// A reactor that the teardown of a copy runs may lead anew to that copy, and fill it again. What it
+// puts in stays: the teardown takes out only what the copy held when it began.
+TEST_F(Lifetime, ClosingLeavesWhatAReactorPutsIntoACopyBeingTakenApart) {
+  lab->subdirIs("a");
+  lab->subdirIs("b");
+  lab->testIs("ping")->runIs(1);
+  auto const refill = Kox::make<Refill>();
+  refill->dir = replicate().ptr();
+  refill->isWeakReferenceIs(true);
+  refill->notifierIs(refill->dir);
+  refill->isRegisteredNotifieeIs(true);
+
+  mirror->close();
+  Ptr<Zorva::Dir> const held = cycles.keep(refill->held);
+  ASSERT_TRUE(held);
+  EXPECT_EQ(held->subdir(refill->other), refill->subdir);
+  EXPECT_EQ(held->test("ping"), refill->test);
+  EXPECT_EQ(held->context(), refill->context);
+}
+
 TEST_F(Lifetime, ClosingAfterAFailureFreesTheCopyOfAReferencedTree) {
   auto const script = Kox::make<Zorva::Script>("elsewhere");
   lab->contextIs(script->runIs(1));

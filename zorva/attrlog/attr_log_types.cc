@@ -1,4 +1,8 @@
 // What Kox needs to know in order to replicate each entity type, read from its attribute table.
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "kox/attrlog/attr_log_type.h"
 #include "zorva/attrlog/outbound.h"
 #include "zorva/attrlog/stream_adapters.h"
@@ -22,6 +26,16 @@ void appendCollection(T const& entity, Kox::Entities& all) {
   for (typename Row::Map::IteratorConst it(&(entity.*Row::map)()); it; it.advance()) {
     all.emplace_back(it.ptr());
   }
+}
+
+// The keys of a collection, each with its member or its entry's value.
+template <class Row, class T>
+std::vector<std::pair<typename Row::Key, typename Row::Value>> heldIn(T& entity) {
+  std::vector<std::pair<typename Row::Key, typename Row::Value>> held;
+  for (typename Row::Map::IteratorConst it(&(entity.*Row::map)()); it; it.advance()) {
+    held.emplace_back(it.key(), (entity.*Row::get)(it.key()));
+  }
+  return held;
 }
 
 template <class Row, class T>
@@ -96,15 +110,29 @@ class AttrLogTypeOf final : public Kox::AttrLogType {
     });
   }
 
+  // The reactors of a removal may lead the host anew to the entity, and have it fill the entity
+  // again. What the host puts in stays: only what the entity held as this began is taken out.
   void clear(Entity& entity) const override {
+    T& owner = typed(entity);
+    std::vector<std::function<void()>> removals;
     forEachAttributeWithInherited<T>([&]<class Row>(Row) {
       if constexpr (Row::isCollection) {
-        typename Row::Map::IteratorConst it(&(typed(entity).*Row::map)());
-        for (; it; it.advance()) (typed(entity).*Row::del)(it.key());
+        removals.emplace_back([&owner, held = heldIn<Row>(owner)]() mutable {
+          for (auto& [key, value] : held) {
+            bool const isUnchanged = (owner.*Row::get)(key) == value;
+            value = {};  // So that a member dies where its removal leaves it.
+            if (isUnchanged) (owner.*Row::del)(key);
+          }
+        });
       } else if constexpr (Row::kind == Kind::reference) {
-        (typed(entity).*Row::set)(nullptr);
+        removals.emplace_back([&owner, held = (owner.*Row::get)()]() mutable {
+          bool const isUnchanged = (owner.*Row::get)() == held;
+          held = nullptr;
+          if (isUnchanged) (owner.*Row::set)(nullptr);
+        });
       }
     });
+    for (auto const& removal : removals) removal();
   }
 
  private:
