@@ -1,6 +1,7 @@
 // Writes at both ends that cross: once both links are idle the trees are equal and linked, where
 // two changes of one place crossed both ends keep the initiator's, and nothing else is lost.
 #include <optional>
+#include <tuple>
 
 #include "tests/link/fixture.h"
 #include "tests/link/frames.h"
@@ -651,7 +652,8 @@ TEST(Owed, AnUnsentMemberOfTheAcceptorsGivesWayToTheInitiators) {
 // test "one" back once its own leaves.
 class PutBackAtADeferringAcceptor : public testing::Test {
  protected:
-  PutBackAtADeferringAcceptor() {
+  explicit PutBackAtADeferringAcceptor(std::uint32_t flags = Flag::alwaysDefer)
+      : acceptor{Link::End::acceptor, {smallestBuffer, flags}} {
     lab->testIs("one");
     initiator.publish(lab);
     pump(initiator, acceptor);
@@ -667,7 +669,7 @@ class PutBackAtADeferringAcceptor : public testing::Test {
   CycleBreaker cycles;
   Ptr<Zorva::Dir> lab = cycles.keep(Zorva::dirFactory("lab"));
   Link initiator{Link::End::initiator};
-  Link acceptor{Link::End::acceptor, {smallestBuffer, Flag::alwaysDefer}};
+  Link acceptor;
   Ptr<Zorva::Dir> copy;
   Ptr<PutBack> reactor = Kox::make<PutBack>();
 };
@@ -1022,6 +1024,43 @@ TEST_F(PutBackAtADeferringAcceptor, ARunThatAReactorPutsBackStandsWhileItWaits) 
   EXPECT_EQ(difference(lab, copy), "");
   EXPECT_TRUE(reactor->hasPutBack);
   EXPECT_EQ(lab->test("one")->run(20)->output(), "put back");
+}
+
+// As above, at an acceptor that defers or one that does not, but the initiator's host changes its
+// run and announces it again before the acceptor's answer arrives: the run put back, or the empty
+// key once the acceptor's host has taken that out. The acceptor took nothing for the run that it
+// declined, and takes the second announcement as that of a new run, which the initiator's values
+// have to follow.
+class DeclinedAtAnAcceptor : public PutBackAtADeferringAcceptor,
+                             public testing::WithParamInterface<std::tuple<bool, bool>> {
+ protected:
+  DeclinedAtAnAcceptor()
+      : PutBackAtADeferringAcceptor(std::get<0>(GetParam()) ? Flag::alwaysDefer : 0) {}
+};
+
+std::string nameOfDeclining(testing::TestParamInfo<std::tuple<bool, bool>> const& info) {
+  return std::string(std::get<0>(info.param) ? "Deferring" : "Writing") +
+         (std::get<1>(info.param) ? "TheKeyEmptied" : "TheRunPutBack");
+}
+
+INSTANTIATE_TEST_SUITE_P(, DeclinedAtAnAcceptor, testing::Combine(testing::Bool(), testing::Bool()),
+                         nameOfDeclining);
+
+TEST_P(DeclinedAtAnAcceptor, ARunAnnouncedAgainMeanwhileBringsItsValues) {
+  lab->test("one")->runIs(20)->outputIs("the initiator's");
+  copy->test("one")->runIs(20)->outputIs("the acceptor's");
+  deliver(acceptor, taken(initiator));
+  EXPECT_TRUE(reactor->hasPutBack);
+  if (std::get<1>(GetParam())) copy->test("one")->runDel(20);
+  lab->test("one")->run(20)->passCountIs(7);
+  lab->test("one")->runNotify(20);
+  std::string const fromInitiator = taken(initiator);
+  deliver(initiator, taken(acceptor));
+  deliver(acceptor, fromInitiator);
+  pump(initiator, acceptor);
+  EXPECT_EQ(difference(lab, copy), "");
+  EXPECT_EQ(copy->test("one")->run(20)->output(), "the initiator's");
+  EXPECT_EQ(copy->test("one")->run(20)->passCount(), 7U);
 }
 
 }  // namespace

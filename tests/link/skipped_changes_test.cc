@@ -169,14 +169,19 @@ INSTANTIATE_TEST_SUITE_P(, SkippedNaming, testing::ValuesIn(namings),
                          [](auto const& info) { return std::string(info.param.name); });
 
 // The acceptor's change crossed the initiator's, which let go of the entity that it names. The
-// initiator skips it, and asks the acceptor neither about that entity nor for the change again.
+// initiator skips it, and asks the acceptor neither about that entity nor for the change again. (A
+// member that stands against the skipped one may follow its announcement whole again.)
 TEST_P(SkippedNaming, TheInitiatorAsksNothingAboutAnEntityThatItLetGo) {
   Naming const& naming = GetParam();
   naming.initiators(*lab);
   naming.acceptors(*copy);
   std::string const fromInitiator = taken(initiator);
   deliver(initiator, taken(acceptor));
-  EXPECT_EQ(answers(initiator), "");
+  for (Frame const& frame : Fuzz::framesOf(taken(initiator))) {
+    using Kox::NboAttrLog::Message;
+    EXPECT_NE(frame.number, Message::unknown);
+    EXPECT_NE(frame.number, Message::resend);
+  }
   deliver(acceptor, fromInitiator);
   EXPECT_EQ(settle(), "");
   EXPECT_EQ(naming.read(*copy), "one");
