@@ -1,6 +1,7 @@
 #include "tests/simulation/host.h"
 
 #include <algorithm>
+#include <ranges>
 #include <unordered_set>
 
 #include "kox/attrlog/attr_log_type.h"
@@ -136,6 +137,11 @@ void Host::changeNotingRemovals(Entity& owner, std::function<void()> const& chan
     }
   }
   Keys before = keysOf(owner);
+  // A change of the owner that this one is part of tells first what it did until now: a key that
+  // it emptied may be filled again here, with another member, and that is still its emptying.
+  auto const outers = changes_ | std::views::reverse;
+  auto const outer = std::ranges::find(outers, &owner, &decltype(changes_)::value_type::first);
+  if (outer != outers.end()) oracle_.changed(*this, owner, *outer->second, before);
   {
     changes_.push_back({&owner, &before});
     Kox::ScopeGuard const done([this] { changes_.pop_back(); });
@@ -144,18 +150,9 @@ void Host::changeNotingRemovals(Entity& owner, std::function<void()> const& chan
   Keys const after = keysOf(owner);
   oracle_.changed(*this, owner, before, after);
   // A change that this one is part of did not fill or empty what this one did, but saw it so. What
-  // it did before this one began, and after, is its own to tell.
-  for (auto const& [outer, outerBefore] : changes_) {
-    if (outer != &owner) continue;
-    for (Key const& key : before) {
-      if (!after.contains(key)) outerBefore->erase(key);
-    }
-    for (Key const& key : after) {
-      auto const old = before.find(key);
-      if (old != before.end() && old->isHeldAlike(key)) continue;
-      outerBefore->erase(key);
-      outerBefore->insert(key);
-    }
+  // it does after this one is its own to tell.
+  for (auto const& [changed, changedBefore] : changes_) {
+    if (changed == &owner) *changedBefore = after;
   }
   for (auto const& [member, serial] : members) {
     auto const record = records_.find(member);
