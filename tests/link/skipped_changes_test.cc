@@ -1,6 +1,8 @@
 // The acceptor's changes that the initiator skips, and what becomes of them: a change of a place
 // that the initiator still owes gives way to what it sends, and a skipped change leaves nothing
 // behind at the initiator.
+#include <optional>
+
 #include "tests/link/fixture.h"
 #include "tests/link/frames.h"
 
@@ -246,6 +248,133 @@ TEST_F(SkippedText, AChunkAtOffsetZeroStartsAfresh) {
   EXPECT_EQ(description(), "the initiator's");
   tell(initiator, chunk(5, 0, "later"));
   EXPECT_EQ(description(), "later");
+}
+
+// The acceptor defers every change, so the runs that its host makes with a new test have no
+// adapters and nothing in the test's flow: they wait for the test's own full transfer. Its pass
+// over them is under way when the initiator, which has heard only of the test, adds a run under the
+// key that the pass sends last. The acceptor's run there, of which the initiator has not heard,
+// gives way to the initiator's. The initiator has yet to take the pass's begin marker, or its
+// change would wait for the end.
+TEST(OwedByThePass, AMemberThatThePassHasYetToSendGivesWayToTheInitiators) {
+  constexpr unsigned count = 3000;  // More announcements than the log holds.
+  CycleBreaker cycles;
+  auto const lab = cycles.keep(Zorva::dirFactory("lab"));
+  lab->testIs("one");
+  Link initiator(Link::End::initiator, {smallestBuffer, {}});
+  Link acceptor(Link::End::acceptor, {smallestBuffer, Flag::alwaysDefer});
+  initiator.publish(lab);
+  pump(initiator, acceptor);
+  auto const copy = Kox::dynamicCast<Zorva::Dir>(acceptor.replica("lab"));
+  auto const three = copy->testIs("three");
+  for (unsigned id = 1; id <= count; ++id) three->runIs(id);
+  unsigned last = 0;
+  for (auto it = three->runIteratorConst(); it; it.advance()) last = it.key();
+  three->run(last)->outputIs("the acceptor's");
+  Witness const acceptors(three->run(last));
+
+  std::vector<Frame> const frames = Fuzz::framesOf(taken(acceptor));
+  std::size_t at = 0;
+  while (at < frames.size() && !lab->test("three")) tell(initiator, frames[at++]);
+  ASSERT_TRUE(lab->test("three"));
+  ASSERT_FALSE(lab->test("three")->runMap().first());
+  lab->test("three")->runIs(last)->passCountIs(3);
+  deliver(acceptor, taken(initiator));
+  for (; at < frames.size(); ++at) tell(initiator, frames[at]);
+  pump(initiator, acceptor);
+
+  EXPECT_EQ(difference(lab, copy), "");
+  EXPECT_EQ(copy->test("three")->run(last)->passCount(), 3U);
+  EXPECT_EQ(copy->test("three")->run(last)->output(), "");
+  EXPECT_TRUE(acceptors.sawDeath());
+  for (auto const& end : {lab, copy}) end->test("three")->runDelAll();
+}
+
+// The acceptor's host takes the initiator's run 7 out and puts one of its own there, while the
+// initiator announces its run again; then the host sets a long description, which the script's flow
+// sends for a while. The initiator skips the acceptor's run and its values. The acceptor sends the
+// run back, and its values follow once the flow, after the description, has announced it again:
+// had they gone ahead of that, the initiator would have skipped them too.
+TEST(SentBackMember, ItsValuesFollowOnceTheFlowHasAnnouncedIt) {
+  CycleBreaker cycles;
+  auto const lab = cycles.keep(Zorva::dirFactory("lab"));
+  lab->testIs("one")->runIs(7);
+  Link initiator(Link::End::initiator, {smallestBuffer, {}});
+  Link acceptor(Link::End::acceptor, {smallestBuffer, {}});
+  initiator.publish(lab);
+  pump(initiator, acceptor);
+  auto const copy = Kox::dynamicCast<Zorva::Dir>(acceptor.replica("lab"));
+  auto const one = copy->test("one");
+  one->runDel(7);
+  one->runIs(7)->passCountIs(5);
+  one->descriptionIs(longText(2 * MiB, 'd'));
+  lab->test("one")->runNotify(7);
+  std::string const fromInitiator = taken(initiator);
+  deliver(initiator, taken(acceptor));
+  deliver(acceptor, fromInitiator);
+  pump(initiator, acceptor);
+
+  EXPECT_EQ(difference(lab, copy), "");
+  EXPECT_EQ(lab->test("one")->run(7)->passCount(), 5U);
+  for (auto const& script : {lab->test("one"), one}) script->runDelAll();
+}
+
+// A reactor that, the first time that argument 0 or 1 of its script leaves, sets the other.
+struct SetsTheOtherArgument : Zorva::Script::Notifiee {
+  void onArgv(Zorva::ArgIndex index) override {
+    auto const script = notifier();
+    if (index.value() > 1 || script->argvMap()[index] || set) return;
+    set = 1 - index.value();
+    script->argvIs(*set, "set as the other left");
+  }
+  std::optional<unsigned> set;  // The argument that it set.
+};
+
+// The adopter's host set arguments 0 and 1 of the script that the pass over the tests sends last,
+// while no link was up. On the next link the publisher's context names that script, so its
+// transfer, with a pass over its arguments that has neither, goes ahead of the long pass over the
+// tests that adds it again. The end of the pass
+// over the arguments takes them out while "t1" is marked, and the adopter's reactor sets one of
+// them again meanwhile. That change waits until "t1" is added again, so it follows the end marker
+// as a change that need not wait does, and stands at both ends as that one does.
+TEST(SweptWhileMarked, AnArgumentThatAReactorSetsStands) {
+  for (bool const initiatorAdopts : {false, true}) {
+    SCOPED_TRACE(initiatorAdopts ? "the initiator adopts" : "the acceptor adopts");
+    CycleBreaker cycles;
+    auto const lab = cycles.keep(Zorva::dirFactory("lab"));
+    auto const copy = cycles.keep(Zorva::dirFactory("lab"));
+    // More than the log holds announcements of, so that the pass over them takes a while.
+    for (int count = 0; count < 1000; ++count) lab->testIs("t" + std::to_string(count));
+    Kox::Name last;
+    for (auto it = lab->testIteratorConst(); it; it.advance()) last = it.key();
+    auto const connect = [&](Link& initiator, Link& acceptor) {
+      (initiatorAdopts ? initiator : acceptor).adopt(copy);
+      (initiatorAdopts ? acceptor : initiator).publish(lab);
+    };
+    {
+      Link initiator{Link::End::initiator, {smallestBuffer, {}}};
+      Link acceptor{Link::End::acceptor, {smallestBuffer, {}}};
+      connect(initiator, acceptor);
+      pump(initiator, acceptor);
+    }
+    lab->contextIs(lab->test(last));
+    auto const script = copy->test(last);
+    script->argvIs(0, "the adopter's");
+    script->argvIs(1, "the adopter's");
+    auto const reactor = Kox::make<SetsTheOtherArgument>();
+    reactor->notifierIs(script);
+    reactor->isRegisteredNotifieeIs(true);
+    Link initiator{Link::End::initiator, {smallestBuffer, {}}};
+    Link acceptor{Link::End::acceptor, {smallestBuffer, {}}};
+    connect(initiator, acceptor);
+    pump(initiator, acceptor);
+
+    EXPECT_EQ(difference(lab, copy), "");
+    ASSERT_TRUE(reactor->set);
+    EXPECT_EQ(lab->test(last)->argv(*reactor->set), "set as the other left");
+    EXPECT_FALSE(lab->test(last)->argvMap()[1 - *reactor->set]);
+    reactor->notifierIs(nullptr);
+  }
 }
 
 }  // namespace

@@ -55,10 +55,12 @@ bool owes(StreamAdapterOf<T> const& adapter, typename Row::Key const& key) {
       !flow->bits().test(Row::id) && (flow->koxDataBits() & FlowOut::noFullPass) == 0;
   if (!passIsOwed) return false;
   // A pass that has not begun owes every key. One that has sends the members from its bookmark
-  // on, and has settled the rest at its begin marker.
+  // on, and has settled the rest at its begin marker. An empty key from the bookmark on passes for
+  // owed, which no caller tells apart: the acceptor asks only of keys that hold members, and at the
+  // initiator the begin marker is not yet acknowledged when anything of the acceptor's for that
+  // collection arrives.
   auto const* const bookmark = flow->template bookmarkIn<typename Row::Key>(Row::id);
-  if (!bookmark) return true;
-  return (adapter.entity()->*Row::map)()[key] && !Row::Map::ordersBefore(key, *bookmark);
+  return !bookmark || !Row::Map::ordersBefore(key, *bookmark);
 }
 
 // At the initiator: whether a change of the row's attribute, or of one of its keys, that the

@@ -66,12 +66,12 @@ bool sendText(StreamAdapterOf<T>& adapter) {
   return false;
 }
 
-// Writes what became of a key now, or leaves the key in the flow. Answers the permission.
+// Writes what became of a key now, or leaves the key in the flow.
 template <Kox::AttributeId Id, class T, class Key, class Write>
-Permission sendOrMarkKey(StreamAdapterOf<T>& adapter, Key const& key, bool namesEntities,
-                         Write const& write) {
+void sendOrMarkKey(StreamAdapterOf<T>& adapter, Key const& key, bool namesEntities,
+                   Write const& write) {
   Permission const permission = permissionToSendChange(adapter, streamed<T, Id>);
-  if (permission == Permission::never || permission == Permission::notYet) return permission;
+  if (permission == Permission::never || permission == Permission::notYet) return;
 
   bool const sent =
       permission == Permission::granted
@@ -81,28 +81,28 @@ Permission sendOrMarkKey(StreamAdapterOf<T>& adapter, Key const& key, bool names
     noteWritten(adapter, {adapter.entityId(), Id, placeKey(key)});
   }
   auto* const flow = adapter.ownFlow();
-  if (!flow) return permission;
+  if (!flow) return;
   if (sent) {
     flow->template keys<Id>().keyDel(key);
   } else {
     flow->template keys<Id>().keyIs(key, true);
   }
-  return permission;
 }
 
 // An entry of a value or reference collection.
 template <Kox::AttributeId Id, class T, class Row = RowOf<T, Id>>
 void sendEntry(StreamAdapterOf<T>& adapter, typename Row::Key key, typename Row::Value const& value,
                bool isRemoved) {
-  Permission const permission = sendOrMarkKey<Id>(adapter, key, isPtr<typename Row::Value>, [&] {
+  sendOrMarkKey<Id>(adapter, key, isPtr<typename Row::Value>, [&] {
     Kox::Ptr<Kox::NboAttrLog::Out> const out = adapter.nboAttrLogOut();  // held for the message
     if (isRemoved) return out->write({adapter.entityId(), -Id}, key);
     out->write({adapter.entityId(), Id}, key, wireForm(out, value));
   });
   // A reactor's change while the end of the peer's pass over the collection sweeps it here: it
-  // follows the end marker, so the peer takes it, and the sweep must spare it. The mark is on the
-  // record, which the adapters of other links share, and is this link's alone to clear.
-  if (permission != Permission::granted || !isSweeping(adapter, Id)) return;
+  // follows the end marker, now or, while the entity is marked, once the entity is free to write,
+  // so the peer takes it, and the sweep must spare it. The mark is on the record, which the
+  // adapters of other links share, and is this link's alone to clear.
+  if (!isSweeping(adapter, Id)) return;
   if (auto* const record = (adapter.entity()->*Row::map)()[key]) {
     record->koxMarkedForDeletionIs(false);
   }
