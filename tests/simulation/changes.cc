@@ -118,7 +118,9 @@ class Change {
     } else if (choice < 60) {
       call(owner, row, "Del", Row::del, key);
     } else if (choice < 75) {
-      call(owner, row, "Del", Row::del, key);
+      // The removal reaches the peer before the addition, and may be all that does, where the link
+      // closes between them: so it is a change of its own, though the same member or entry returns.
+      host_.changeNotingRemovals(owner, [&] { call(owner, row, "Del", Row::del, key); });
       callWithAll("Is", Row::set);
     } else if (choice < 87) {
       if (hasNullValue<Row>(arguments)) return;

@@ -61,6 +61,7 @@ void Oracle::watched(Host const& host, Entity& entity) {
 
 void Oracle::died(Host const& host, Entity const& entity) {
   if (host.isChanging()) diedWhileChanging_[&host].insert(&entity);
+  closingEntities_.erase(&entity);
   Instances& instances = instances_[&host];
   auto const found = instances.find(&entity);
   if (found == instances.end()) return;
@@ -119,8 +120,11 @@ void Oracle::changed(Host const& host, Entity& owner, Keys const& before, Keys c
     actions_[{instance->identity, key}][host.name()] = {key, false, ++actionCount_};
     facts_.erase({instance->identity, key});
   }
+  auto const closing = closingEntities_.find(&owner);
   for (Key const& key : after) {
     if (before.contains(key) && !isReplaced(key)) continue;
+    // What a reactor puts into an entity that the close is taking apart, the close leaves.
+    if (closing != closingEntities_.end()) closing->second.keys.erase(key);
     Instance* const held = holderOf(host, key, {});
     if (held) held->isTakenOut = false;
     actions_[{instance->identity, key}][host.name()] = {key, true, ++actionCount_,
@@ -178,12 +182,37 @@ void Oracle::ownNow(Host const& host, Entity& entity) {
 }
 
 Host const* Oracle::closingIs(Host const* host) {
-  if (!host) return std::exchange(closing_, host);
+  if (!host) {
+    forgiveTakenOut();
+    return std::exchange(closing_, host);
+  }
   for (Entity* const entity : host->census()) {
     Instance* const instance = find(*host, *entity);
     if (instance && instance->isAnsweredFor) splitOff(*host, *entity, *instance);
   }
+  // What the trees lead to the close leaves whole.
+  for (Ptr<Entity> const& entity : host->garbage()) {
+    if (find(*host, *entity))
+      closingEntities_.try_emplace(entity.ptr(), Closing{host, keysOf(*entity)});
+  }
   return std::exchange(closing_, host);
+}
+
+// As with a copy that dies in the close, what its host filled in one that a reactor led it back to,
+// and that the close took out of it, goes with the link.
+void Oracle::forgiveTakenOut() {
+  for (auto const& [entity, closing] : std::exchange(closingEntities_, {})) {
+    // What died has left the list.
+    Identity const identity = find(*closing.host, *entity)->identity;
+    Keys const kept = keysOf(*entity);
+    for (Key const& key : closing.keys) {
+      if (kept.contains(key)) continue;
+      auto const fact = facts_.find({identity, key});
+      if (fact == facts_.end() || fact->second.promised.erase(closing.host->name()) == 0) continue;
+      fact->second.discardable.insert(closing.host->name());
+      trace("  the close took out what ", closing.host->name(), " filled: ", describe(fact->first));
+    }
+  }
 }
 
 // What the host filled in its copy stays with the copy, and no longer concerns the peer's entity.

@@ -134,6 +134,8 @@ class Oracle {
   bool isReachedAnywhere(Identity);
   // The host's fills of that identity are no longer promised.
   void forgiveFillsOf(Host const&, Identity);
+  // Once every closing link is done: what they took out of the entities that live on.
+  void forgiveTakenOut();
   bool isTransferring(Host const&, Entity& owner, Kox::AttributeId collection) const;
   // The entity's identity and those of its owners, and whether the topmost is a root of the host.
   std::pair<std::vector<Identity>, bool> ownersOf(Host const&, Entity const&);
@@ -177,6 +179,15 @@ class Oracle {
   bool hasConnected_ = false;  // Since the last quiet point: adopt and first transfers cross too.
   int linkWorks_ = 0;          // How deep in calls into links.
   Host const* closing_ = nullptr;
+  // The entities of a host whose link is closing that no root leads to, with their keys as the
+  // close began. The link takes apart the copies that only cycles keep alive, with what they hold;
+  // a reactor of that may lead its host back to one, which then lives on without what the link took
+  // out.
+  struct Closing {
+    Host const* host;
+    Keys keys;
+  };
+  std::unordered_map<Entity const*, Closing> closingEntities_;
   // The identities whose named entity a link let go of, to be judged once it is done.
   std::vector<Identity> deaths_;
   // What the peers reached as they settled, for the deaths of this call into a link.
