@@ -89,6 +89,7 @@ void Oracle::changed(Host const& host, Entity& owner, Keys const& before, Keys c
   // Filling a copy whose named entity has gone is not kept: the release is on its way.
   if (!instance || isRetired(instance->identity)) return;
   if (!instance->namesIt && isForsaken(host, owner)) splitOff(host, owner, *instance);
+  if (isCutOff(host, owner, *instance)) splitOff(host, owner, *instance);
   auto const [owners, isUnderRoot] = ownersOf(host, owner);
   touched_[host.name()].insert(owners.begin(), owners.end());
   bool const fillsOnly = std::ranges::includes(after, before);
@@ -169,6 +170,19 @@ bool Oracle::isForsaken(Host const& host, Entity& entity) const {
          anyEndAt(host, [&](Connection const& connection, std::size_t end) {
            return connection.isUp() && !connection.awaitsAdoption(end, entity);
          });
+}
+
+bool Oracle::isCutOff(Host const& host, Entity& entity, Instance const& instance) {
+  bool const isNamedHere = instance.namesIt || !entity.hasEntityFlag(Entity::namedByPeer);
+  if (!isNamedHere || ownersOf(host, entity).second) return false;
+  bool const isAnnounced = anyEndAt(host, [&](Connection const& connection, std::size_t end) {
+    return connection.namer(end, entity) != Connection::Namer::none;
+  });
+  return !isAnnounced && std::ranges::any_of(instances_, [&](auto const& byHost) {
+    return byHost.first != &host && std::ranges::any_of(byHost.second, [&](auto const& other) {
+             return other.second.identity == instance.identity;
+           });
+  });
 }
 
 void Oracle::ownNow(Host const& host, Entity& entity) {

@@ -36,6 +36,9 @@ namespace Simulation {
 //     change inside a member that the other host removed goes with the member;
 //   - a copy that its host took out of an adopted tree before the peer's transfer bound it
 //     follows the peer's entity no more: what the host fills in it from then on is its own;
+//   - nor does a copy that an earlier link made follow the entity that its link named, once that
+//     entity is out of its host's trees and no link announces it: what that host fills in it is
+//     its own;
 //   - a link that closes lets go of the copies that its host's trees do not hold, and with one
 //     goes what the host filled in it and the bytes in flight had yet to bring to the end that
 //     named it;
@@ -122,6 +125,10 @@ class Oracle {
   bool isBoundToPeer(Host const&, Entity&) const;
   // Whether the host's copy is bound by no link, nor may yet be, while its host has one.
   bool isForsaken(Host const&, Entity&) const;
+  // Whether the entity, which the host names, is out of its trees and announced by no link, while
+  // another host has a copy of it that an earlier link made: no link can bind the two again, since
+  // a transfer binds only the members of a tree, and an announcement makes a new copy.
+  bool isCutOff(Host const&, Entity&, Instance const&);
   Instance* find(Host const&, Entity const&);
   // The instance of what holds the key, unless that died during the host's change.
   Instance* holderOf(Host const&, Key const&, std::set<void const*> const& died);
