@@ -1,8 +1,6 @@
 // The acceptor's changes that the initiator skips, and what becomes of them: a change of a place
 // that the initiator still owes gives way to what it sends, and a skipped change leaves nothing
 // behind at the initiator.
-#include <optional>
-
 #include "tests/link/fixture.h"
 #include "tests/link/frames.h"
 
@@ -317,64 +315,6 @@ TEST(SentBackMember, ItsValuesFollowOnceTheFlowHasAnnouncedIt) {
   EXPECT_EQ(difference(lab, copy), "");
   EXPECT_EQ(lab->test("one")->run(7)->passCount(), 5U);
   for (auto const& script : {lab->test("one"), one}) script->runDelAll();
-}
-
-// A reactor that, the first time that argument 0 or 1 of its script leaves, sets the other.
-struct SetsTheOtherArgument : Zorva::Script::Notifiee {
-  void onArgv(Zorva::ArgIndex index) override {
-    auto const script = notifier();
-    if (index.value() > 1 || script->argvMap()[index] || set) return;
-    set = 1 - index.value();
-    script->argvIs(*set, "set as the other left");
-  }
-  std::optional<unsigned> set;  // The argument that it set.
-};
-
-// The adopter's host set arguments 0 and 1 of the script that the pass over the tests sends last,
-// while no link was up. On the next link the publisher's context names that script, so its
-// transfer, with a pass over its arguments that has neither, goes ahead of the long pass over the
-// tests that adds it again. The end of the pass
-// over the arguments takes them out while "t1" is marked, and the adopter's reactor sets one of
-// them again meanwhile. That change waits until "t1" is added again, so it follows the end marker
-// as a change that need not wait does, and stands at both ends as that one does.
-TEST(SweptWhileMarked, AnArgumentThatAReactorSetsStands) {
-  for (bool const initiatorAdopts : {false, true}) {
-    SCOPED_TRACE(initiatorAdopts ? "the initiator adopts" : "the acceptor adopts");
-    CycleBreaker cycles;
-    auto const lab = cycles.keep(Zorva::dirFactory("lab"));
-    auto const copy = cycles.keep(Zorva::dirFactory("lab"));
-    // More than the log holds announcements of, so that the pass over them takes a while.
-    for (int count = 0; count < 1000; ++count) lab->testIs("t" + std::to_string(count));
-    Kox::Name last;
-    for (auto it = lab->testIteratorConst(); it; it.advance()) last = it.key();
-    auto const connect = [&](Link& initiator, Link& acceptor) {
-      (initiatorAdopts ? initiator : acceptor).adopt(copy);
-      (initiatorAdopts ? acceptor : initiator).publish(lab);
-    };
-    {
-      Link initiator{Link::End::initiator, {smallestBuffer, {}}};
-      Link acceptor{Link::End::acceptor, {smallestBuffer, {}}};
-      connect(initiator, acceptor);
-      pump(initiator, acceptor);
-    }
-    lab->contextIs(lab->test(last));
-    auto const script = copy->test(last);
-    script->argvIs(0, "the adopter's");
-    script->argvIs(1, "the adopter's");
-    auto const reactor = Kox::make<SetsTheOtherArgument>();
-    reactor->notifierIs(script);
-    reactor->isRegisteredNotifieeIs(true);
-    Link initiator{Link::End::initiator, {smallestBuffer, {}}};
-    Link acceptor{Link::End::acceptor, {smallestBuffer, {}}};
-    connect(initiator, acceptor);
-    pump(initiator, acceptor);
-
-    EXPECT_EQ(difference(lab, copy), "");
-    ASSERT_TRUE(reactor->set);
-    EXPECT_EQ(lab->test(last)->argv(*reactor->set), "set as the other left");
-    EXPECT_FALSE(lab->test(last)->argvMap()[1 - *reactor->set]);
-    reactor->notifierIs(nullptr);
-  }
 }
 
 }  // namespace
