@@ -110,6 +110,20 @@ Entities Host::garbage() const {
   return others;
 }
 
+bool Host::keeps(Entity const& entity) const {
+  std::unordered_set<Entity const*> seen;
+  Entities kept;
+  auto const note = [&](Ptr<Entity> const& next) {
+    if (next && seen.insert(next.ptr()).second) kept.push_back(next);
+  };
+  for (Entities const* const holders : {&roots_, &handles_}) std::ranges::for_each(*holders, note);
+  for (std::size_t next = 0; next < kept.size(); ++next) {
+    if (kept[next].ptr() == &entity) return true;
+    std::ranges::for_each(heldBy(*kept[next]), note);
+  }
+  return false;
+}
+
 Entities Host::unheld() const {
   std::unordered_set<Entity const*> held;
   for (Entities const* const holders : {&roots_, &handles_}) {
@@ -190,6 +204,7 @@ void Host::answerForAllBut(Entities const& trees) {
 }
 
 void Host::onChange(Entity& entity) {
+  oracle_.notified(*this, entity);
   for (Ptr<Entity> const& held : heldBy(entity)) watch(held);
   react(&entity);
 }

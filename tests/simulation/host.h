@@ -74,6 +74,9 @@ class Host {
 
   // The living entities that no root leads to.
   Entities garbage() const;
+  // Whether a root or a handle leads to the entity: it is one, or a member, or what one refers to,
+  // or a member of that.
+  bool keeps(Entity const&) const;
   // The living entities that nothing here holds: no root, handle, pin or other entity. Only a link
   // can be keeping them alive.
   Entities unheld() const;

@@ -61,7 +61,6 @@ void Oracle::watched(Host const& host, Entity& entity) {
 
 void Oracle::died(Host const& host, Entity const& entity) {
   if (host.isChanging()) diedWhileChanging_[&host].insert(&entity);
-  closingEntities_.erase(&entity);
   Instances& instances = instances_[&host];
   auto const found = instances.find(&entity);
   if (found == instances.end()) return;
@@ -121,13 +120,13 @@ void Oracle::changed(Host const& host, Entity& owner, Keys const& before, Keys c
     actions_[{instance->identity, key}][host.name()] = {key, false, ++actionCount_};
     facts_.erase({instance->identity, key});
   }
-  auto const closing = closingEntities_.find(&owner);
   for (Key const& key : after) {
     if (before.contains(key) && !isReplaced(key)) continue;
-    // What a reactor puts into an entity that the close is taking apart, the close leaves.
-    if (closing != closingEntities_.end()) closing->second.keys.erase(key);
     Instance* const held = holderOf(host, key, {});
     if (held) held->isTakenOut = false;
+    if (auto const drifting = adrift_.find(instance->identity); drifting != adrift_.end()) {
+      drifting->second.insert(key);
+    }
     actions_[{instance->identity, key}][host.name()] = {key, true, ++actionCount_,
                                                         held ? held->identity : 0};
     bool const isExposed = isTransferring(host, owner, key.collection);
@@ -185,6 +184,24 @@ bool Oracle::isCutOff(Host const& host, Entity& entity, Instance const& instance
   });
 }
 
+// A teardown that breaks the cycles of what nobody keeps begins with such a change, and may go on
+// after a reactor has led its host anew to the entity.
+void Oracle::notified(Host const& host, Entity const& entity) {
+  if (linkWorks_ == 0 || host.isChanging()) return;
+  Instance const* const instance = find(host, entity);
+  if (!instance || isRetired(instance->identity) || adrift_.contains(instance->identity)) return;
+  Identity const identity = instance->identity;
+  bool isPromised = false;
+  auto fact = facts_.lower_bound({identity, {}});
+  for (; fact != facts_.end() && fact->first.identity == identity; ++fact) {
+    isPromised |= !fact->second.promised.empty();
+  }
+  // Most are members of the host's trees, or what they refer to: the other hosts come last.
+  if (!isPromised || ownersOf(host, entity).second || host.keeps(entity)) return;
+  if (isKeptAnywhere(identity)) return;
+  adrift_.try_emplace(identity);
+}
+
 void Oracle::ownNow(Host const& host, Entity& entity) {
   Instance* const instance = find(host, entity);
   if (!instance) return;
@@ -196,37 +213,12 @@ void Oracle::ownNow(Host const& host, Entity& entity) {
 }
 
 Host const* Oracle::closingIs(Host const* host) {
-  if (!host) {
-    forgiveTakenOut();
-    return std::exchange(closing_, host);
-  }
+  if (!host) return std::exchange(closing_, host);
   for (Entity* const entity : host->census()) {
     Instance* const instance = find(*host, *entity);
     if (instance && instance->isAnsweredFor) splitOff(*host, *entity, *instance);
   }
-  // What the trees lead to the close leaves whole.
-  for (Ptr<Entity> const& entity : host->garbage()) {
-    if (find(*host, *entity))
-      closingEntities_.try_emplace(entity.ptr(), Closing{host, keysOf(*entity)});
-  }
   return std::exchange(closing_, host);
-}
-
-// As with a copy that dies in the close, what its host filled in one that a reactor led it back to,
-// and that the close took out of it, goes with the link.
-void Oracle::forgiveTakenOut() {
-  for (auto const& [entity, closing] : std::exchange(closingEntities_, {})) {
-    // What died has left the list.
-    Identity const identity = find(*closing.host, *entity)->identity;
-    Keys const kept = keysOf(*entity);
-    for (Key const& key : closing.keys) {
-      if (kept.contains(key)) continue;
-      auto const fact = facts_.find({identity, key});
-      if (fact == facts_.end() || fact->second.promised.erase(closing.host->name()) == 0) continue;
-      fact->second.discardable.insert(closing.host->name());
-      trace("  the close took out what ", closing.host->name(), " filled: ", describe(fact->first));
-    }
-  }
 }
 
 // What the host filled in its copy stays with the copy, and no longer concerns the peer's entity.
@@ -298,7 +290,33 @@ void Oracle::settlementArrived(std::set<Identity> const& reached) {
 
 void Oracle::linkWorkIs(bool works) {
   linkWorks_ += works ? 1 : -1;
-  if (linkWorks_ == 0) judgeDeaths();
+  if (linkWorks_ != 0) return;
+  judgeDeaths();
+  forgiveTeardowns();
+}
+
+void Oracle::forgiveTeardowns() {
+  for (auto const& [identity, refilled] : std::exchange(adrift_, {})) {
+    Keys held;
+    for (Host const& host : hosts_) {
+      for (Entity* const entity : host.census()) {
+        Instance const* const instance = find(host, *entity);
+        if (!instance || instance->identity != identity) continue;
+        Keys keys = keysOf(*entity);
+        held.merge(keys);
+      }
+    }
+    auto fact = facts_.lower_bound({identity, {}});
+    for (; fact != facts_.end() && fact->first.identity == identity; ++fact) {
+      // What a host filled again meanwhile is its own: the teardown began without it.
+      if (held.contains(fact->first.key) || refilled.contains(fact->first.key)) continue;
+      Fillers& fillers = fact->second;
+      for (std::string const& name : std::exchange(fillers.promised, {})) {
+        trace("  a teardown may lose what ", name, " filled: ", describe(fact->first));
+        fillers.discardable.insert(name);
+      }
+    }
+  }
 }
 
 std::pair<std::vector<Oracle::Identity>, bool> Oracle::ownersOf(Host const& host,
@@ -531,6 +549,15 @@ bool Oracle::isReachedAnywhere(Identity identity) {
     }
   }
   return false;
+}
+
+bool Oracle::isKeptAnywhere(Identity identity) {
+  return std::ranges::any_of(hosts_, [&](Host const& host) {
+    return std::ranges::any_of(instances_[&host], [&](auto const& entityAndInstance) {
+      auto const& [entity, instance] = entityAndInstance;
+      return instance.identity == identity && host.keeps(*entity);
+    });
+  });
 }
 
 // A link let go of an entity that it named. That was sound only if no host's tree led to it.

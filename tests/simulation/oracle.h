@@ -46,7 +46,10 @@ namespace Simulation {
 //     end's host let it go, or took it out of its trees and filled no key with it since, even
 //     where the peer's copies there kept it alive a while longer; or its link did, when no host's
 //     tree led to the entity any more, or when the peer's trees did not lead to it as its link
-//     wrote a settlement that has arrived.
+//     wrote a settlement that has arrived;
+//   - a link takes apart what nothing that a host keeps, no tree and no handle, leads to any more,
+//     as only cycles keep it alive: what was filled in it goes, even where a reactor that the
+//     teardown runs leads its host anew to it.
 class Oracle {
  public:
   Oracle(std::deque<Host> const& hosts, std::deque<Connection> const& connections)
@@ -61,6 +64,9 @@ class Oracle {
   void letGo(Host const&, Entity const&);
   // After a change of the host's to the owner, which held `before` until then.
   void changed(Host const&, Entity& owner, Keys const& before, Keys const& after);
+  // Of a change that the host sees, before its reactors act on it. One that no change of the host's
+  // made is its link's.
+  void notified(Host const&, Entity const&);
   // The host answers for its copy from now on. The copy no longer follows the peer's entity once
   // no link binds it to that one: until then, the release of that one's death still empties it.
   void ownNow(Host const&, Entity&);
@@ -139,10 +145,12 @@ class Oracle {
   bool isRetired(Identity identity) const { return retired_.at(identity); }
   Entities promisedOf(Host const&) const;
   bool isReachedAnywhere(Identity);
+  // Whether a tree or a handle of some host leads to an entity of that identity.
+  bool isKeptAnywhere(Identity);
   // The host's fills of that identity are no longer promised.
   void forgiveFillsOf(Host const&, Identity);
-  // Once every closing link is done: what they took out of the entities that live on.
-  void forgiveTakenOut();
+  // What a link took out of the entities that nobody kept is no longer promised.
+  void forgiveTeardowns();
   bool isTransferring(Host const&, Entity& owner, Kox::AttributeId collection) const;
   // The entity's identity and those of its owners, and whether the topmost is a root of the host.
   std::pair<std::vector<Identity>, bool> ownersOf(Host const&, Entity const&);
@@ -186,17 +194,11 @@ class Oracle {
   bool hasConnected_ = false;  // Since the last quiet point: adopt and first transfers cross too.
   int linkWorks_ = 0;          // How deep in calls into links.
   Host const* closing_ = nullptr;
-  // The entities of a host whose link is closing that no root leads to, with their keys as the
-  // close began. The link takes apart the copies that only cycles keep alive, with what they hold;
-  // a reactor of that may lead its host back to one, which then lives on without what the link took
-  // out.
-  struct Closing {
-    Host const* host;
-    Keys keys;
-  };
-  std::unordered_map<Entity const*, Closing> closingEntities_;
   // The identities whose named entity a link let go of, to be judged once it is done.
   std::vector<Identity> deaths_;
+  // The identities that the link changed in this call while nothing that a host keeps led to them.
+  // With the keys that a host filled in them since.
+  std::map<Identity, Keys> adrift_;
   // What the peers reached as they settled, for the deaths of this call into a link.
   std::vector<std::set<Identity>> settlements_;
 };
