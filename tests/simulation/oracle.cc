@@ -66,9 +66,14 @@ void Oracle::died(Host const& host, Entity const& entity) {
   if (found == instances.end()) return;
   Instance const instance = found->second;
   instances.erase(found);
-  // Only the death of the entity that the others are copies of empties them.
+  // Only the death of the entity that the others are copies of empties them. A copy that no link
+  // binds, as one that dies while its host is cut off, takes along what its host filled in it and
+  // had yet to bring to the end that named it: no later connection can bring that from the dead.
   bool const isNamedHere = instance.namesIt || !entity.hasEntityFlag(Entity::namedByPeer);
-  if (!isNamedHere && closing_ == &host) return forgiveFillsOf(host, instance.identity);
+  bool const isUnbound = !isBoundToPeer(host, const_cast<Entity&>(entity));
+  if (!isNamedHere && (closing_ == &host || isUnbound)) {
+    return forgiveFillsOf(host, instance.identity);
+  }
   if (!isNamedHere || isRetired(instance.identity)) return;
   if (linkWorks_ > 0 && !host.isChanging() && !instance.isLetGo && !instance.isTakenOut) {
     return deaths_.push_back(instance.identity);
@@ -247,7 +252,8 @@ void Oracle::forgiveFillsOf(Host const& host, Identity identity) {
   for (; fact != facts_.end() && fact->first.identity == identity; ++fact) {
     if (fact->second.promised.erase(host.name()) == 0) continue;
     fact->second.discardable.insert(host.name());
-    trace("  the close may lose what ", host.name(), " filled: ", describe(fact->first));
+    trace("  the death of its copy may lose what ", host.name(),
+          " filled: ", describe(fact->first));
   }
 }
 

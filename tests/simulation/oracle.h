@@ -41,7 +41,8 @@ namespace Simulation {
 //     its own;
 //   - a link that closes lets go of the copies that its host's trees do not hold, and with one
 //     goes what the host filled in it and the bytes in flight had yet to bring to the end that
-//     named it;
+//     named it; so it goes with a copy that dies while no link binds it, as after its host took
+//     it out of its trees while cut off;
 //   - once the end that named an entity has let go of it, the release empties its copies. That
 //     end's host let it go, or took it out of its trees and filled no key with it since, even
 //     where the peer's copies there kept it alive a while longer; or its link did, when no host's
