@@ -163,17 +163,27 @@ void Custody::settle(bool hasReadEveryRequest) {
   for (EntityId const id : std::exchange(lingering_, {})) demuxer_.stopKeeping(id);
 }
 
+bool Custody::isUnderPeersOwner(Entity const& member) const {
+  for (Ptr<Entity> owner = replicableParent(member); owner; owner = replicableParent(*owner)) {
+    if (Ptr<Adapter> const ownersAdapter = demuxer_.announcedAdapter(*owner)) {
+      return !demuxer_.isOwn(ownersAdapter->entityId());
+    }
+  }
+  return false;
+}
+
 // An adopted member that has left its tree here, taken out by the host before the peer's transfer
 // reached it, will never be announced. It is kept no longer than a copy that no release will come
-// for: until nothing but its cycles keeps it alive.
+// for: until nothing but its cycles keeps it alive. One that left with an owner of the peer's,
+// which the peer took out, is still the peer's to announce, sweep or release with that owner.
 void Custody::leaveOutDeparted() {
   // What reactors and other links see of the teardown must not depend on addresses.
   std::map<std::size_t, Ptr<Entity>> departed;
   for (auto const& [entity, adopted] : adopted_) {
     Ptr<Entity> top = adopted.entity;
     while (Ptr<Entity> owner = replicableParent(*top)) top = std::move(owner);
-    if (!isReplica(*top) && !holds(candidates_, *top))
-      departed.emplace(adopted.order, adopted.entity);
+    if (isReplica(*top) || holds(candidates_, *top) || isUnderPeersOwner(*entity)) continue;
+    departed.emplace(adopted.order, adopted.entity);
   }
   for (auto const& [order, entity] : departed) {
     adopted_.erase(entity.ptr());

@@ -83,6 +83,10 @@ class Custody {
   };
 
   void releaseNow(Adapter&);
+  // Whether the nearest owner above the adopted member that is announced here is one that the peer
+  // named: that owner's pass will announce or sweep the member, and its release will take the
+  // member apart. Under one that this end names, the peer will announce nothing.
+  bool isUnderPeersOwner(Entity const& member) const;
   void leaveOutDeparted();
   void gatherStrays(Entities const& tree);
   Entities livingStrays();

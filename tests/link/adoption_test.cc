@@ -82,6 +82,60 @@ TEST_F(Adoption, LetsGoOfAMemberThatTheHostTookOutBeforeThePeerAnnouncedIt) {
   EXPECT_TRUE(node.sawDeath());
 }
 
+// The peer takes an owner out of the tree once its transfer has bound the copy, and before the
+// owner's own pass reaches what the copy holds: the suite's node, which the host holds, directly or
+// under the copy of the suite, which the pass has yet to announce. That node is the peer's to
+// sweep, or to take apart with the owner's release: it keeps no pin once the host lets go of it.
+TEST_F(Adoption, TakesApartWhatLeavesWithAnOwnerThatThePeerTookOut) {
+  for (bool const isUnderSubdir : {false, true}) {
+    for (bool const ownerDies : {false, true}) {
+      SCOPED_TRACE(isUnderSubdir ? "the suite is in a subdir" : "the suite is the owner");
+      SCOPED_TRACE(ownerDies ? "released with the owner" : "swept by a pass");
+      Ends ends;
+      Ptr<Kox::Entity> owner;
+      Ptr<Zorva::Suite> suite;
+      // Each holds the owner's pass back.
+      if (isUnderSubdir) {
+        auto const box = ends.lab->subdirIs("box");
+        for (int count = 0; count < 3000; ++count) box->testIs(std::to_string(count));
+        suite = box->suiteIs("nightly");
+        owner = box;
+      } else {
+        suite = ends.lab->suiteIs("nightly");
+        suite->descriptionIs(longText(4 * smallestBuffer, 1));
+        owner = suite;
+      }
+      suite->nodeIs(0, nullptr)->isNondestructingIs(true);
+      Ptr<Zorva::Dir> const older = ends.cycles.keep(ends.replicate());
+      ends.cycles.keep(suite->nodeDel(0));
+      auto const ownerCopy = [&]() -> Ptr<Kox::Entity> {
+        if (isUnderSubdir) return older->subdir("box");
+        return older->suite("nightly");
+      };
+      Ptr<Zorva::Suite::Node> held =
+          (isUnderSubdir ? older->subdir("box")->suite("nightly") : older->suite("nightly"))
+              ->node(0);
+      Witness const node(held);
+
+      ends.reconnect(older);
+      while (!ownerCopy()->koxNboAttrLogSa(nullptr)) {
+        ASSERT_GT(carry(*ends.source, *ends.mirror, 1), 0U);
+      }
+      ASSERT_TRUE(held->parent());
+      if (isUnderSubdir) {
+        ends.lab->subdirDel("box");
+      } else {
+        ends.lab->suiteDel("nightly");
+      }
+      while (ownerCopy()) ASSERT_GT(carry(*ends.source, *ends.mirror, 1), 0U);
+      if (ownerDies) owner = suite = nullptr;
+      EXPECT_EQ(ends.settle(), "");
+      held = nullptr;
+      EXPECT_TRUE(node.sawDeath());
+    }
+  }
+}
+
 TEST_F(Adoption, ReplacesTheCopyOfAReferencedTreeAndFreesTheOldOne) {
   Ptr<Zorva::Dir> const other = cycles.keep(dirFactory("other"));
   fillSample(*other);
