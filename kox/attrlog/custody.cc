@@ -128,18 +128,23 @@ bool Custody::awaits(Entity const& entity) const {
   if (!owner || !adopted_.contains(&entity)) return false;
   // An owner that this end names has left the adopted tree here, and the peer will announce
   // nothing under it.
-  Ptr<Adapter> const ownersAdapter = demuxer_.announcedAdapter(*owner);
-  return !ownersAdapter || !demuxer_.isOwn(ownersAdapter->entityId());
+  return !isNamedHere(*owner);
 }
 
-void Custody::memberRemoved(Ptr<Entity> const& member) {
+bool Custody::isNamedHere(Entity& entity) const {
+  Ptr<Adapter> const adapter = demuxer_.announcedAdapter(entity);
+  return adapter && demuxer_.isOwn(adapter->entityId());
+}
+
+void Custody::memberRemoved(Ptr<Entity> const& member, bool wasNamedHere) {
   if (!adopted_.contains(member.ptr())) return referenceDropped(member);
   straysNeedReview_ = true;
-  // The peer never knew it, so no release will come to break its cycles. A copy from an earlier
-  // link goes as its original did there; one of this end's own lives as long as its host keeps it.
+  // No release will come to break its cycles. A copy from an earlier link that the peer never knew
+  // goes as its original did there. One that the peer knew as this end's, with what it holds, is
+  // this end's own, as the peer's copy is of it: it lives as long as its host keeps it.
   for (Ptr<Entity> const& entity : subtree(*member)) {
     if (adopted_.erase(entity.ptr()) == 0) continue;
-    if (entity->hasEntityFlag(Entity::namedByPeer)) {
+    if (!wasNamedHere && entity->hasEntityFlag(Entity::namedByPeer)) {
       takeApart(*entity);
     } else {
       strayIs(*entity);
@@ -214,7 +219,7 @@ void Custody::releaseNow(Adapter& adapter) {
   entity->koxAttrLogType()->appendMembers(*entity, members);
   entity->koxAttrLogType()->appendReferences(*entity, references);
   takeApart(*entity);
-  for (Ptr<Entity> const& member : members) memberRemoved(member);
+  for (Ptr<Entity> const& member : members) memberRemoved(member, false);
   for (Ptr<Entity> const& reference : references) referenceDropped(reference);
 }
 

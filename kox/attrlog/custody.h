@@ -38,10 +38,13 @@ class Custody {
   void abandonCandidate(Name const&);
   // Whether the entity is an adopted root or member that the peer has yet to announce or sweep.
   bool awaits(Entity const&) const;
+  // Whether this end has announced the entity under an identifier of its own.
+  bool isNamedHere(Entity&) const;
   void noteBound(Entity const& entity) { adopted_.erase(&entity); }
 
-  // A change by the peer has removed a member, or dropped a reference. Either may be null.
-  void memberRemoved(Ptr<Entity> const&);
+  // A change by the peer has removed a member, which this end had announced as its own or not, or
+  // dropped a reference. Either may be null.
+  void memberRemoved(Ptr<Entity> const&, bool wasNamedHere);
   void referenceDropped(Ptr<Entity> const&);
   // The peer has sent all it owed. What it dropped and did not refer to again may now die, unless
   // the peer has yet to read a request of this end's to announce or send again: the answer may

@@ -209,14 +209,13 @@ class ArgumentsSetOffline {
   bool initiatorAdopts_;
 };
 
-// Where the marker of that type for a pass over a script's arguments is, or past the end.
-std::size_t argvMarker(std::vector<Frame> const& frames,
-                       Kox::StreamAdapter::AttrTransactionType type) {
+// Where the first marker of that type for a pass over that collection is, or past the end.
+std::size_t markerOf(std::vector<Frame> const& frames, std::int32_t collection,
+                     Kox::StreamAdapter::AttrTransactionType type) {
   return std::ranges::find_if(frames,
                               [&](Frame const& frame) {
                                 return frame.number == Kox::NboAttrLog::Message::marker &&
-                                       Fuzz::wordAt<std::int32_t>(frame.payload, 0) ==
-                                           Zorva::Script::Attr::argv &&
+                                       Fuzz::wordAt<std::int32_t>(frame.payload, 0) == collection &&
                                        Fuzz::wordAt<std::uint32_t>(frame.payload, 4) == type;
                               }) -
          frames.begin();
@@ -302,7 +301,8 @@ TEST(Readoption, AnArgumentSetAgainWhileThePassArrivesIsTheInitiatorsChoice) {
     offline.connect(initiator, acceptor);
     Link& adopter = offline.adopter(initiator, acceptor);
     std::vector<Frame> const frames = Fuzz::framesOf(taken(offline.publisher(initiator, acceptor)));
-    std::size_t const begin = argvMarker(frames, Kox::StreamAdapter::attrTransactionBegin);
+    std::size_t const begin =
+        markerOf(frames, Zorva::Script::Attr::argv, Kox::StreamAdapter::attrTransactionBegin);
     ASSERT_LT(begin, frames.size());
     for (std::size_t at = 0; at <= begin; ++at) tell(adopter, frames[at]);
     offline.script->argvIs(0, "set again meanwhile");
@@ -327,7 +327,8 @@ TEST(Readoption, AnArgumentThatTheAdopterRelaysMeanwhileStillGoes) {
   Link initiator(Link::End::initiator), acceptor(Link::End::acceptor);
   offline.connect(initiator, acceptor);
   std::vector<Frame> const frames = Fuzz::framesOf(taken(initiator));
-  std::size_t const end = argvMarker(frames, Kox::StreamAdapter::attrTransactionEnd);
+  std::size_t const end =
+      markerOf(frames, Zorva::Script::Attr::argv, Kox::StreamAdapter::attrTransactionEnd);
   ASSERT_LT(end, frames.size());
   for (std::size_t at = 0; at < end; ++at) tell(acceptor, frames[at]);
   Link relay(Link::End::initiator), third(Link::End::acceptor);
@@ -342,6 +343,53 @@ TEST(Readoption, AnArgumentThatTheAdopterRelaysMeanwhileStillGoes) {
   EXPECT_EQ(difference(offline.lab, offline.copy), "");
   EXPECT_EQ(difference(offline.copy, relayed), "");
   EXPECT_FALSE(offline.copy->test("one")->argvMap()[1]);
+}
+
+// The publisher took script "one" out while no link was up. On the next link the adopter, which
+// initiates, names its copy again while the pass over the tests arrives, so the copy stands at both
+// ends as the adopter's own. When the publisher's host then puts another script under that name,
+// the adopter's script is still its own, which it keeps with its run, and the publisher's copy of
+// it is left whole too: only an adopted member that the peer never knew goes as its original did.
+TEST(Readoption, AScriptThatTheInitiatorNamedAgainStaysWholeOnceThePeerReplacesIt) {
+  CycleBreaker cycles;
+  auto const lab = cycles.keep(Zorva::dirFactory("lab"));
+  auto const copy = cycles.keep(Zorva::dirFactory("lab"));
+  cycles.keep(lab->testIs("one"))->runIs(1)->outputIs("the run's");
+  auto const connect = [&](Link& initiator, Link& acceptor) {
+    initiator.adopt(copy);
+    acceptor.publish(lab);
+  };
+  {
+    Link initiator(Link::End::initiator), acceptor(Link::End::acceptor);
+    connect(initiator, acceptor);
+    pump(initiator, acceptor);
+  }
+  lab->testDel("one");
+  auto const adopters = cycles.keep(copy->test("one"));
+  Link initiator(Link::End::initiator), acceptor(Link::End::acceptor);
+  connect(initiator, acceptor);
+  std::vector<Frame> const frames = Fuzz::framesOf(taken(acceptor));
+  std::size_t const begin =
+      markerOf(frames, Zorva::Dir::Attr::test, Kox::StreamAdapter::attrTransactionBegin);
+  ASSERT_LT(begin, frames.size());
+  for (std::size_t at = 0; at <= begin; ++at) tell(initiator, frames[at]);
+  copy->testNotify("one");
+  for (std::size_t at = begin + 1; at < frames.size(); ++at) tell(initiator, frames[at]);
+  pump(initiator, acceptor);
+  ASSERT_EQ(difference(lab, copy), "");
+  auto const publishers = cycles.keep(lab->test("one"));
+  ASSERT_TRUE(publishers);
+
+  lab->testDel("one");
+  lab->testIs("one");
+  pump(initiator, acceptor);
+
+  EXPECT_EQ(difference(lab, copy), "");
+  EXPECT_NE(copy->test("one"), adopters);
+  for (Ptr<Zorva::Script> const& script : {adopters, publishers}) {
+    auto const run = script->run(1);
+    EXPECT_EQ(run ? run->output().view() : "nothing", "the run's");
+  }
 }
 
 }  // namespace

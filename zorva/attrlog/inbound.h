@@ -69,13 +69,18 @@ void takeText(StreamAdapterOf<T>& adapter, Inbound& message) {
 // Removes a key on the peer's behalf.
 template <class Row, class T>
 void removeKey(StreamAdapterOf<T>& adapter, T& entity, typename Row::Key const& key) {
+  // Whether the peer knew the member as this end's: a reactor of the removal may announce it.
+  bool wasNamedHere = false;
+  if constexpr (Row::kind == Kind::owned) {
+    wasNamedHere = isNamedHere(adapter, (entity.*Row::get)(key).ptr());
+  }
   typename Row::Value removed;
   {
     ApplyingInbound const applying(adapter);
     removed = (entity.*Row::del)(key);
   }
   if constexpr (Row::kind == Kind::owned) {
-    noteMemberRemoved(adapter, removed);
+    noteMemberRemoved(adapter, removed, wasNamedHere);
   } else if constexpr (isPtr<typename Row::Value>) {
     noteReferenceDropped(adapter, removed);
   }

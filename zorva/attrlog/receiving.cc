@@ -134,8 +134,15 @@ void Inbound::takeSyncMode() {
   }
 }
 
-void noteMemberRemoved(Adapter& adapter, Kox::Ptr<Kox::Entity> const& member) {
-  if (Demuxer* const demuxer = adapter.streamDemuxer()) demuxer->custody().memberRemoved(member);
+bool isNamedHere(Adapter& adapter, Kox::Entity* entity) {
+  Demuxer* const demuxer = adapter.streamDemuxer();
+  return demuxer && entity && demuxer->custody().isNamedHere(*entity);
+}
+
+void noteMemberRemoved(Adapter& adapter, Kox::Ptr<Kox::Entity> const& member, bool wasNamedHere) {
+  if (Demuxer* const demuxer = adapter.streamDemuxer()) {
+    demuxer->custody().memberRemoved(member, wasNamedHere);
+  }
 }
 
 void noteReferenceDropped(Adapter& adapter, Kox::Ptr<Kox::Entity> const& entity) {

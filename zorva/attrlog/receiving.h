@@ -74,8 +74,10 @@ class Inbound {
   std::optional<ApplyingInbound> applying_;
 };
 
+// Whether the adapter's log has announced the entity, which may be null, as one of this end's own.
+bool isNamedHere(Adapter&, Kox::Entity*);
 // Both tell the log what a change by the peer has let go of. The entity may be null.
-void noteMemberRemoved(Adapter&, Kox::Ptr<Kox::Entity> const&);
+void noteMemberRemoved(Adapter&, Kox::Ptr<Kox::Entity> const&, bool wasNamedHere);
 void noteReferenceDropped(Adapter&, Kox::Ptr<Kox::Entity> const&);
 
 // Opens or closes the adapter's incoming flow for a marker.
