@@ -139,17 +139,33 @@ Entities Host::unheld() const {
   return unheld;
 }
 
+Host::Serials Host::serialsOf(Entities const& entities) const {
+  Serials serials;
+  for (Ptr<Entity> const& entity : entities) {
+    auto const record = records_.find(entity.ptr());
+    if (record != records_.end()) serials.emplace_back(entity.ptr(), record->second.serial);
+  }
+  return serials;
+}
+
+bool Host::isAlive(std::pair<Entity const*, unsigned> const& serial) const {
+  auto const record = records_.find(serial.first);
+  return record != records_.end() && record->second.serial == serial.second;
+}
+
 void Host::changeNotingRemovals(Entity& owner, std::function<void()> const& change) {
-  // By serial, since a member that dies may leave its address to a newcomer.
-  std::vector<std::pair<Entity const*, unsigned>> members;
+  auto const referredBy = [&] {
+    Entities referred;
+    owner.koxAttrLogType()->appendReferences(owner, referred);
+    return serialsOf(referred);
+  };
+  Serials members;
   {
     Entities held;
     owner.koxAttrLogType()->appendMembers(owner, held);
-    for (Ptr<Entity> const& member : held) {
-      auto const record = records_.find(member.ptr());
-      if (record != records_.end()) members.emplace_back(member.ptr(), record->second.serial);
-    }
+    members = serialsOf(held);
   }
+  Serials const referredBefore = referredBy();
   Keys before = keysOf(owner);
   // A change of the owner that this one is part of tells first what it did until now: a key that
   // it emptied may be filled again here, with another member, and that is still its emptying.
@@ -163,15 +179,23 @@ void Host::changeNotingRemovals(Entity& owner, std::function<void()> const& chan
   }
   Keys const after = keysOf(owner);
   oracle_.changed(*this, owner, before, after);
+  Serials const referredAfter = referredBy();
+  for (auto const& referred : referredBefore) {
+    if (isAlive(referred) && std::ranges::find(referredAfter, referred) == referredAfter.end())
+      oracle_.referenceDropped(*this, *referred.first);
+  }
+  for (auto const& referred : referredAfter) {
+    if (std::ranges::find(referredBefore, referred) == referredBefore.end())
+      oracle_.referredTo(*this, *referred.first);
+  }
   // A change that this one is part of did not fill or empty what this one did, but saw it so. What
   // it does after this one is its own to tell.
   for (auto const& [changed, changedBefore] : changes_) {
     if (changed == &owner) *changedBefore = after;
   }
-  for (auto const& [member, serial] : members) {
-    auto const record = records_.find(member);
-    if (record == records_.end() || record->second.serial != serial) continue;
-    if (member->parent() != &owner) record->second.isRemovedHere = true;
+  for (auto const& member : members) {
+    if (isAlive(member) && member.first->parent() != &owner)
+      records_.at(member.first).isRemovedHere = true;
   }
 }
 

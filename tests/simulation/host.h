@@ -103,6 +103,10 @@ class Host {
     bool isRemovedHere = false;
   };
 
+  // By serial, since an entity that dies may leave its address to a newcomer.
+  using Serials = std::vector<std::pair<Entity const*, unsigned>>;
+  Serials serialsOf(Entities const&) const;
+  bool isAlive(std::pair<Entity const*, unsigned> const&) const;
   bool isOwn(Entity const&) const;
   Ptr<Entity> wander();
   void react(Entity* near);

@@ -85,6 +85,25 @@ void Oracle::letGo(Host const& host, Entity const& entity) {
   if (Instance* const instance = find(host, entity)) instance->isLetGo = true;
 }
 
+void Oracle::referenceDropped(Host const& host, Entity const& entity) {
+  if (Instance* const instance = find(host, entity)) takeOut(host, entity, *instance);
+}
+
+void Oracle::referredTo(Host const& host, Entity const& entity) {
+  if (Instance* const instance = find(host, entity)) instance->isTakenOut = false;
+}
+
+// Out of its trees, but for what refers to it: a member removed from its owner, or an entity of no
+// owner that a reference has let go of.
+void Oracle::takeOut(Host const& host, Entity const& entity, Instance& instance) {
+  bool const isNamedHere = instance.namesIt || !entity.hasEntityFlag(Entity::namedByPeer);
+  bool const isRoot = std::ranges::any_of(
+      host.roots(), [&](Ptr<Entity> const& root) { return root.ptr() == &entity; });
+  if (isNamedHere && !isRoot && !Kox::NboAttrLog::replicableParent(entity)) {
+    instance.isTakenOut = true;
+  }
+}
+
 void Oracle::changed(Host const& host, Entity& owner, Keys const& before, Keys const& after) {
   std::set<void const*> const died =
       host.isChanging() ? diedWhileChanging_[&host] : std::exchange(diedWhileChanging_[&host], {});
@@ -114,13 +133,7 @@ void Oracle::changed(Host const& host, Entity& owner, Keys const& before, Keys c
       }
     }
     Instance* const member = holderOf(host, key, died);
-    auto const* const held = static_cast<Entity const*>(key.holder);
-    bool const isTakenOut = member && !Kox::NboAttrLog::replicableParent(*held) &&
-                            (member->namesIt || !held->hasEntityFlag(Entity::namedByPeer)) &&
-                            std::ranges::none_of(host.roots(), [&](Ptr<Entity> const& root) {
-                              return root.ptr() == held;
-                            });
-    if (isTakenOut) member->isTakenOut = true;
+    if (member) takeOut(host, *static_cast<Entity const*>(key.holder), *member);
     trace("  ", host.name(), " empties ", describe({instance->identity, key}));
     actions_[{instance->identity, key}][host.name()] = {key, false, ++actionCount_};
     facts_.erase({instance->identity, key});

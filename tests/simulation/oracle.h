@@ -44,10 +44,12 @@ namespace Simulation {
 //     named it; so it goes with a copy that dies while no link binds it, as after its host took
 //     it out of its trees while cut off;
 //   - once the end that named an entity has let go of it, the release empties its copies. That
-//     end's host let it go, or took it out of its trees and filled no key with it since, even
-//     where the peer's copies there kept it alive a while longer; or its link did, when no host's
-//     tree led to the entity any more, or when the peer's trees did not lead to it as its link
-//     wrote a settlement that has arrived;
+//     end's host let it go, or took it out of its trees (one of no owner by dropping a reference
+//     to it) and filled no key with it nor referred to it since, even where the peer's copies
+//     there kept it alive a while longer, or the peer's trees led to it only through a reference
+//     that the host had changed since; or its link did, when no host's tree led to the entity any
+//     more, or when the peer's trees did not lead to it as its link wrote a settlement that has
+//     arrived;
 //   - a link takes apart what nothing that a host keeps, no tree and no handle, leads to any more,
 //     as only cycles keep it alive: what was filled in it goes, even where a reactor that the
 //     teardown runs leads its host anew to it.
@@ -63,6 +65,9 @@ class Oracle {
   void died(Host const&, Entity const&);
   // The host holds the entity no more: a death that a link delays is still the host's doing.
   void letGo(Host const&, Entity const&);
+  // A change of the host's to an owner stopped referring to the entity, or began to.
+  void referenceDropped(Host const&, Entity const&);
+  void referredTo(Host const&, Entity const&);
   // After a change of the host's to the owner, which held `before` until then.
   void changed(Host const&, Entity& owner, Keys const& before, Keys const& after);
   // Of a change that the host sees, before its reactors act on it. One that no change of the host's
@@ -101,7 +106,8 @@ class Oracle {
     bool isAnsweredFor = false;  // By its host, while a link still binds it to the peer's entity.
     bool isLetGo = false;        // By its host.
     // By its host too: a member that the host names, which a change of the host's took out of its
-    // trees, and with which no change of the host's has filled a key since.
+    // trees, or an entity of no owner that a change of the host's stopped referring to; and with
+    // which no change of the host's has filled a key, nor referred to it, since.
     bool isTakenOut = false;
   };
   using Instances = std::unordered_map<Entity const*, Instance>;
@@ -136,6 +142,8 @@ class Oracle {
   // another host has a copy of it that an earlier link made: no link can bind the two again, since
   // a transfer binds only the members of a tree, and an announcement makes a new copy.
   bool isCutOff(Host const&, Entity&, Instance const&);
+  // Notes that a change of the host's took what the host names out of its trees.
+  void takeOut(Host const&, Entity const&, Instance&);
   Instance* find(Host const&, Entity const&);
   // The instance of what holds the key, unless that died during the host's change.
   Instance* holderOf(Host const&, Key const&, std::set<void const*> const& died);
