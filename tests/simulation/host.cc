@@ -1,7 +1,6 @@
 #include "tests/simulation/host.h"
 
 #include <algorithm>
-#include <ranges>
 #include <unordered_set>
 
 #include "kox/attrlog/attr_log_type.h"
@@ -169,9 +168,9 @@ void Host::changeNotingRemovals(Entity& owner, std::function<void()> const& chan
   Keys before = keysOf(owner);
   // A change of the owner that this one is part of tells first what it did until now: a key that
   // it emptied may be filled again here, with another member, and that is still its emptying.
-  auto const outers = changes_ | std::views::reverse;
-  auto const outer = std::ranges::find(outers, &owner, &decltype(changes_)::value_type::first);
-  if (outer != outers.end()) oracle_.changed(*this, owner, *outer->second, before);
+  auto const outer = std::find_if(changes_.rbegin(), changes_.rend(),
+                                  [&](auto const& change) { return change.first == &owner; });
+  if (outer != changes_.rend()) oracle_.changed(*this, owner, *outer->second, before);
   {
     changes_.push_back({&owner, &before});
     Kox::ScopeGuard const done([this] { changes_.pop_back(); });
