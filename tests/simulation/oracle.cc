@@ -75,7 +75,8 @@ void Oracle::died(Host const& host, Entity const& entity) {
     return forgiveFillsOf(host, instance.identity);
   }
   if (!isNamedHere || isRetired(instance.identity)) return;
-  if (linkWorks_ > 0 && !host.isChanging() && !instance.isLetGo && !instance.isTakenOut) {
+  bool const isHostsDoing = instance.isLetGo || instance.isTakenOut || instance.isDropped;
+  if (linkWorks_ > 0 && !host.isChanging() && !isHostsDoing) {
     return deaths_.push_back(instance.identity);
   }
   retire(instance.identity);
@@ -86,7 +87,10 @@ void Oracle::letGo(Host const& host, Entity const& entity) {
 }
 
 void Oracle::referenceDropped(Host const& host, Entity const& entity) {
-  if (Instance* const instance = find(host, entity)) takeOut(host, entity, *instance);
+  Instance* const instance = find(host, entity);
+  if (!instance) return;
+  instance->isDropped = true;
+  takeOut(host, entity, *instance);
 }
 
 void Oracle::referredTo(Host const& host, Entity const& entity) {
@@ -435,6 +439,10 @@ void Oracle::requireInitiatorsActionsStand() {
 
 void Oracle::requireNothingLost() {
   judgeCrossings();
+  // Every peer has taken what the hosts dropped.
+  for (auto& [host, instances] : instances_) {
+    for (auto& [entity, instance] : instances) instance.isDropped = false;
+  }
   identifyAll();
   std::map<Identity, std::pair<Host const*, Ptr<Entity>>> reached;
   for (Host const& host : hosts_) {

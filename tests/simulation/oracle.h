@@ -47,7 +47,8 @@ namespace Simulation {
 //     end's host let it go, or took it out of its trees (one of no owner by dropping a reference
 //     to it) and filled no key with it nor referred to it since, even where the peer's copies
 //     there kept it alive a while longer, or the peer's trees led to it only through a reference
-//     that the host had changed since; or its link did, when no host's tree led to the entity any
+//     that the host had changed since (one that the host dropped since the last quiet point may
+//     have been that); or its link did, when no host's tree led to the entity any
 //     more, or when the peer's trees did not lead to it as its link wrote a settlement that has
 //     arrived;
 //   - a link takes apart what nothing that a host keeps, no tree and no handle, leads to any more,
@@ -109,6 +110,10 @@ class Oracle {
     // trees, or an entity of no owner that a change of the host's stopped referring to; and with
     // which no change of the host's has filled a key, nor referred to it, since.
     bool isTakenOut = false;
+    // By its host too, since the last quiet point: a change of the host's dropped a reference to
+    // it, which the peer's copy may still hold, and may have been all that the peer's trees led to
+    // it by when the peer settled.
+    bool isDropped = false;
   };
   using Instances = std::unordered_map<Entity const*, Instance>;
 
