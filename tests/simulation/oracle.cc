@@ -61,6 +61,8 @@ void Oracle::watched(Host const& host, Entity& entity) {
 
 void Oracle::died(Host const& host, Entity const& entity) {
   if (host.isChanging()) diedWhileChanging_[&host].insert(&entity);
+  // A death that the host's change brought about took the members below out of its trees too.
+  if (host.isChanging()) takeOutBelow(host, entity);
   Instances& instances = instances_[&host];
   auto const found = instances.find(&entity);
   if (found == instances.end()) return;
@@ -105,6 +107,15 @@ void Oracle::takeOut(Host const& host, Entity const& entity, Instance& instance)
       host.roots(), [&](Ptr<Entity> const& root) { return root.ptr() == &entity; });
   if (isNamedHere && !isRoot && !Kox::NboAttrLog::replicableParent(entity)) {
     instance.isTakenOut = true;
+  }
+}
+
+void Oracle::takeOutBelow(Host const& host, Entity const& top) {
+  for (Ptr<Entity> const& member : Kox::NboAttrLog::subtree(const_cast<Entity&>(top))) {
+    Instance* const instance = member.ptr() == &top ? nullptr : find(host, *member);
+    if (instance && (instance->namesIt || !member->hasEntityFlag(Entity::namedByPeer))) {
+      instance->isTakenOut = true;
+    }
   }
 }
 

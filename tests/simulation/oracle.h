@@ -45,12 +45,12 @@ namespace Simulation {
 //     it out of its trees while cut off;
 //   - once the end that named an entity has let go of it, the release empties its copies. That
 //     end's host let it go, or took it out of its trees (one of no owner by dropping a reference
-//     to it) and filled no key with it nor referred to it since, even where the peer's copies
-//     there kept it alive a while longer, or the peer's trees led to it only through a reference
-//     that the host had changed since (one that the host dropped since the last quiet point may
-//     have been that); or its link did, when no host's tree led to the entity any
-//     more, or when the peer's trees did not lead to it as its link wrote a settlement that has
-//     arrived;
+//     to it, a member below by removing an owner above that died of it) and filled no key with it
+//     nor referred to it since, even where the peer's copies there kept it alive a while longer, or
+//     the peer's trees led to it only through a reference that the host had changed since (one that
+//     the host dropped since the last quiet point may have been that); or its link did, when no
+//     host's tree led to the entity any more, or when the peer's trees did not lead to it as its
+//     link wrote a settlement that has arrived;
 //   - a link takes apart what nothing that a host keeps, no tree and no handle, leads to any more,
 //     as only cycles keep it alive: what was filled in it goes, even where a reactor that the
 //     teardown runs leads its host anew to it.
@@ -149,6 +149,8 @@ class Oracle {
   bool isCutOff(Host const&, Entity&, Instance const&);
   // Notes that a change of the host's took what the host names out of its trees.
   void takeOut(Host const&, Entity const&, Instance&);
+  // Notes that the members below it, which the host names, went out of its trees with it.
+  void takeOutBelow(Host const&, Entity const& top);
   Instance* find(Host const&, Entity const&);
   // The instance of what holds the key, unless that died during the host's change.
   Instance* holderOf(Host const&, Key const&, std::set<void const*> const& died);
