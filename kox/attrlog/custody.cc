@@ -150,6 +150,8 @@ void Custody::memberRemoved(Ptr<Entity> const& member, bool wasNamedHere) {
       strayIs(*entity);
     }
   }
+  // The peer knew it as this end's, and what it sent after the removal may refer to it again.
+  if (wasNamedHere) referenceDropped(member);
 }
 
 void Custody::referenceDropped(Ptr<Entity> const& entity) {

@@ -345,50 +345,90 @@ TEST(Readoption, AnArgumentThatTheAdopterRelaysMeanwhileStillGoes) {
   EXPECT_FALSE(offline.copy->test("one")->argvMap()[1]);
 }
 
-// The publisher took script "one" out while no link was up. On the next link the adopter, which
-// initiates, names its copy again while the pass over the tests arrives, so the copy stands at both
-// ends as the adopter's own. When the publisher's host then puts another script under that name,
-// the adopter's script is still its own, which it keeps with its run, and the publisher's copy of
-// it is left whole too: only an adopted member that the peer never knew goes as its original did.
-TEST(Readoption, AScriptThatTheInitiatorNamedAgainStaysWholeOnceThePeerReplacesIt) {
-  CycleBreaker cycles;
-  auto const lab = cycles.keep(Zorva::dirFactory("lab"));
-  auto const copy = cycles.keep(Zorva::dirFactory("lab"));
-  cycles.keep(lab->testIs("one"))->runIs(1)->outputIs("the run's");
-  auto const connect = [&](Link& initiator, Link& acceptor) {
-    initiator.adopt(copy);
-    acceptor.publish(lab);
-  };
-  {
-    Link initiator(Link::End::initiator), acceptor(Link::End::acceptor);
-    connect(initiator, acceptor);
-    pump(initiator, acceptor);
+// `lab` with script "one", which has an argument and may have a run, and which the acceptor
+// publishes and the initiator adopts. The publisher takes the script out while no link is up. On
+// the next link the adopter names its copy again while the pass over the tests arrives, so the
+// copy stands at both ends as the adopter's own.
+class NamedAgainByTheAdopter {
+ public:
+  explicit NamedAgainByTheAdopter(bool withRun) {
+    auto const script = cycles.keep(lab->testIs("one"));
+    script->argvIs(0, "the script's");
+    // The run refers to its script, so that the copy's run alone keeps the copy alive.
+    if (withRun) script->runIs(1)->outputIs("the run's");
+    lab->subdirIs("net");
+    Link firstInitiator(Link::End::initiator), firstAcceptor(Link::End::acceptor);
+    connect(firstInitiator, firstAcceptor);
+    pump(firstInitiator, firstAcceptor);
   }
-  lab->testDel("one");
-  auto const adopters = cycles.keep(copy->test("one"));
-  Link initiator(Link::End::initiator), acceptor(Link::End::acceptor);
-  connect(initiator, acceptor);
-  std::vector<Frame> const frames = Fuzz::framesOf(taken(acceptor));
-  std::size_t const begin =
-      markerOf(frames, Zorva::Dir::Attr::test, Kox::StreamAdapter::attrTransactionBegin);
-  ASSERT_LT(begin, frames.size());
-  for (std::size_t at = 0; at <= begin; ++at) tell(initiator, frames[at]);
-  copy->testNotify("one");
-  for (std::size_t at = begin + 1; at < frames.size(); ++at) tell(initiator, frames[at]);
-  pump(initiator, acceptor);
-  ASSERT_EQ(difference(lab, copy), "");
-  auto const publishers = cycles.keep(lab->test("one"));
-  ASSERT_TRUE(publishers);
 
-  lab->testDel("one");
-  lab->testIs("one");
-  pump(initiator, acceptor);
+  void nameAgain() {
+    lab->testDel("one");
+    connect(initiator, acceptor);
+    std::vector<Frame> const frames = Fuzz::framesOf(taken(acceptor));
+    std::size_t const begin =
+        markerOf(frames, Zorva::Dir::Attr::test, Kox::StreamAdapter::attrTransactionBegin);
+    ASSERT_LT(begin, frames.size());
+    for (std::size_t at = 0; at <= begin; ++at) tell(initiator, frames[at]);
+    copy->testNotify("one");
+    for (std::size_t at = begin + 1; at < frames.size(); ++at) tell(initiator, frames[at]);
+    pump(initiator, acceptor);
+    ASSERT_EQ(difference(lab, copy), "");
+    ASSERT_TRUE(lab->test("one"));
+  }
 
-  EXPECT_EQ(difference(lab, copy), "");
-  EXPECT_NE(copy->test("one"), adopters);
+  CycleBreaker cycles;
+  Ptr<Zorva::Dir> lab = cycles.keep(Zorva::dirFactory("lab"));
+  Ptr<Zorva::Dir> copy = cycles.keep(Zorva::dirFactory("lab"));
+  Link initiator{Link::End::initiator};
+  Link acceptor{Link::End::acceptor};
+
+ private:
+  void connect(Link& adopter, Link& publisher) {
+    adopter.adopt(copy);
+    publisher.publish(lab);
+  }
+};
+
+// When the publisher's host then puts another script under that name, the adopter's script is
+// still its own, which it keeps with its run, and the publisher's copy of it is left whole too:
+// only an adopted member that the peer never knew goes as its original did.
+TEST(Readoption, AScriptThatTheInitiatorNamedAgainStaysWholeOnceThePeerReplacesIt) {
+  NamedAgainByTheAdopter named(true);
+  auto const adopters = named.cycles.keep(named.copy->test("one"));
+  ASSERT_NO_FATAL_FAILURE(named.nameAgain());
+  auto const publishers = named.cycles.keep(named.lab->test("one"));
+
+  named.lab->testDel("one");
+  named.lab->testIs("one");
+  pump(named.initiator, named.acceptor);
+
+  EXPECT_EQ(difference(named.lab, named.copy), "");
+  EXPECT_NE(named.copy->test("one"), adopters);
   for (Ptr<Zorva::Script> const& script : {adopters, publishers}) {
     auto const run = script->run(1);
     EXPECT_EQ(run ? run->output().view() : "nothing", "the run's");
+  }
+}
+
+// When the publisher's host then takes the script out and refers to it from another directory,
+// the adopter's host holds it no longer, and only the reference that follows the removal leads to
+// it. The adopter keeps its own until the publisher has sent all it owed, as it keeps any of its
+// own that the peer dropped, so the reference finds the script whole at both ends.
+TEST(Readoption, AScriptThatTheInitiatorNamedAgainOutlivesThePeersRemovalWhileAReferenceFollows) {
+  NamedAgainByTheAdopter named(false);
+  ASSERT_NO_FATAL_FAILURE(named.nameAgain());
+  auto const publishers = named.lab->test("one");
+
+  named.lab->testDel("one");
+  named.lab->subdir("net")->contextIs(publishers);
+  pump(named.initiator, named.acceptor);
+
+  EXPECT_EQ(difference(named.lab, named.copy), "");
+  for (Ptr<Zorva::Dir> const& root : {named.lab, named.copy}) {
+    auto const script = Kox::dynamicCast<Zorva::Script>(root->subdir("net")->context());
+    ASSERT_TRUE(script);
+    EXPECT_EQ(script->argv(0), "the script's");
   }
 }
 
