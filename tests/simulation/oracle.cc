@@ -204,6 +204,13 @@ bool Oracle::isForsaken(Host const& host, Entity& entity) const {
          });
 }
 
+void Oracle::splitOffIfPutInPlace(Connection const& connection, std::size_t end, Entity& entity,
+                                  Instance& instance) {
+  if (!instance.namesIt && connection.awaitsAdoption(end, entity)) {
+    splitOff(connection.host(end), entity, instance);
+  }
+}
+
 bool Oracle::isCutOff(Host const& host, Entity& entity, Instance const& instance) {
   bool const isNamedHere = instance.namesIt || !entity.hasEntityFlag(Entity::namedByPeer);
   if (!isNamedHere || ownersOf(host, entity).second) return false;
@@ -543,9 +550,11 @@ void Oracle::identify(Host const& host, Entity& entity) {
       Instance* const other = counterpart ? find(connection.host(1 - end), *counterpart) : nullptr;
       if (!other) continue;
       if (!isNamedHere) {
+        splitOffIfPutInPlace(connection, 1 - end, *counterpart, *other);
         if (other->identity != 0) identityIs(host, entity, *instance, other->identity);
         continue;
       }
+      splitOffIfPutInPlace(connection, end, entity, *instance);
       instance->namesIt = true;
       // A copy whose named entity has gone, and which its host has announced anew.
       if (instance->identity == 0 || isRetired(instance->identity)) {

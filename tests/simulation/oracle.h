@@ -36,6 +36,9 @@ namespace Simulation {
 //     change inside a member that the other host removed goes with the member;
 //   - a copy that its host took out of an adopted tree before the peer's transfer bound it
 //     follows the peer's entity no more: what the host fills in it from then on is its own;
+//   - nor does one that its link announced as its own before then, as when its host announced the
+//     member again: it takes the place of the peer's entity at the peer, which goes, and with it
+//     what was filled in it;
 //   - nor does a copy that an earlier link made follow the entity that its link named, once that
 //     entity is out of its host's trees and no link announces it: what that host fills in it is
 //     its own;
@@ -143,6 +146,11 @@ class Oracle {
   bool isBoundToPeer(Host const&, Entity&) const;
   // Whether the host's copy is bound by no link, nor may yet be, while its host has one.
   bool isForsaken(Host const&, Entity&) const;
+  // Of a copy that the link at that end names. One that the link announced as a member of its own
+  // while it awaited adoption there, and followed the peer's entity, follows it no more: a change
+  // of its host's to an owner put it in the place of the peer's member, which gives way to it at
+  // the peer.
+  void splitOffIfPutInPlace(Connection const&, std::size_t end, Entity&, Instance&);
   // Whether the entity, which the host names, is out of its trees and announced by no link, while
   // another host has a copy of it that an earlier link made: no link can bind the two again, since
   // a transfer binds only the members of a tree, and an announcement makes a new copy.
