@@ -2,6 +2,7 @@
 // two changes of one place crossed both ends keep the initiator's, and nothing else is lost.
 #include <tuple>
 
+#include "kox/attrlog/demuxer.h"
 #include "tests/link/fixture.h"
 #include "tests/link/frames.h"
 
@@ -772,6 +773,54 @@ TEST_P(DeclinedAtAnAcceptor, ARunAnnouncedAgainMeanwhileBringsItsValues) {
   EXPECT_EQ(difference(lab, copy), "");
   EXPECT_EQ(copy->test("one")->run(20)->output(), "the initiator's");
   EXPECT_EQ(copy->test("one")->run(20)->passCount(), 7U);
+}
+
+// Crossing writes have left the initiator's run 20 unbound at the acceptor, which answers unknown
+// for it when the initiator refers to it. The initiator's pass over the runs then adds it again
+// under that identifier, and the acceptor's host puts a run of its own under the key meanwhile.
+// That run gives way to the initiator's, which is announced anew: the end of the pass does not
+// leave the key empty at both ends.
+TEST(AnsweredUnknown, AMemberThatThePassAddsAgainStandsAgainstTheAcceptorsAtBoth) {
+  using Kox::NboAttrLog::Message;
+  for (std::uint32_t const flags : {0U, Flag::alwaysDefer}) {
+    SCOPED_TRACE(flags);
+    CycleBreaker cycles;
+    auto const lab = cycles.keep(Zorva::dirFactory("lab"));
+    lab->testIs("one")->runIs(20)->outputIs("the initiator's");
+    Link initiator(Link::End::initiator);
+    Link acceptor(Link::End::acceptor, {smallestBuffer, flags});
+    initiator.publish(lab);
+    pump(initiator, acceptor);
+    auto const copy = Kox::dynamicCast<Zorva::Dir>(acceptor.replica("lab"));
+    auto const adapter = copy->test("one")->run(20)->koxNboAttrLogSa(nullptr);
+    adapter->streamDemuxer()->retire(*adapter);
+
+    // The acceptor's announcement of "one" crosses the initiator's, which then transfers it whole.
+    lab->contextIs(lab->test("one")->run(20));
+    lab->testNotify("one");
+    copy->testNotify("one");
+    std::string const fromInitiator = taken(initiator);
+    deliver(initiator, taken(acceptor));
+    deliver(acceptor, fromInitiator);
+    lab->contextIs(nullptr);
+    std::vector<Frame> const frames = Fuzz::framesOf(taken(initiator));
+    auto const isBegin = [](Frame const& frame) {
+      return frame.number == Message::marker &&
+             Fuzz::wordAt<std::int32_t>(frame.payload, 0) == Zorva::Script::Attr::run;
+    };
+    std::size_t const begin = std::ranges::find_if(frames, isBegin) - frames.begin();
+    ASSERT_LT(begin, frames.size());
+    for (std::size_t at = 0; at <= begin; ++at) tell(acceptor, frames[at]);
+    copy->test("one")->runDel(20);
+    copy->test("one")->runIs(20)->outputIs("the acceptor's");
+    for (std::size_t at = begin + 1; at < frames.size(); ++at) tell(acceptor, frames[at]);
+    pump(initiator, acceptor);
+
+    EXPECT_EQ(difference(lab, copy), "");
+    ASSERT_TRUE(lab->test("one")->run(20));
+    EXPECT_EQ(lab->test("one")->run(20)->output(), "the initiator's");
+    for (auto const& end : {lab, copy}) end->test("one")->runDelAll();
+  }
 }
 
 }  // namespace

@@ -198,8 +198,15 @@ void takeMember(StreamAdapterOf<T>& adapter, Inbound& message) {
       break;
     case Admission::overtaken:
       return declined();
-    case Admission::unknown:  // It will be announced again.
-      return in.skipRest();
+    case Admission::unknown:
+      in.skipRest();
+      // The peer announces its member anew. At the acceptor that stands, and a change of this
+      // end's to the key that still waits crossed it: were it to go, after an acknowledgement that
+      // covers this addition, it would stand at both ends, and where the initiator's pass over the
+      // collection arrives, whose end sweeps what a reactor put under the key, it would take the
+      // initiator's member out at both. (At the initiator, a key that waits kept its own above.)
+      if (auto* const flow = adapter.ownFlow()) flow->template keys<Row::id>().keyDel(key);
+      return;
   }
 
   // The acceptor's own member under the key, which the initiator has not heard of, crossed the
