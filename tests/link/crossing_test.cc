@@ -823,4 +823,35 @@ TEST(AnsweredUnknown, AMemberThatThePassAddsAgainStandsAgainstTheAcceptorsAtBoth
   }
 }
 
+// The initiator's first transfer into a tree that the acceptor adopted replaces node 1, which names
+// another test there. Each time node 1 leaves, the acceptor's reactor puts one of its own back, as
+// many times as the case says, while the initiator's pass over the nodes arrives, whose end sweeps
+// what a reactor put under the key: the initiator's node stands at both ends, not an empty key.
+TEST(PassIntoAnAdoptedTree, TheInitiatorsNodeStandsAgainstAReactorThatPutsOneBackEachTime) {
+  for (int const putsBack : {1, 2, 3}) {
+    SCOPED_TRACE(putsBack);
+    Ends ends;
+    ends.lab->suiteIs("all")->nodeIs(1, ends.lab->testIs("one"))->pathIs("the initiator's");
+    auto const older = ends.cycles.keep(Zorva::dirFactory("lab"));
+    auto const suite = older->suiteIs("all");
+    Ptr<Zorva::Test> const theirs = older->testIs("two");
+    suite->nodeIs(1, theirs)->pathIs("the acceptor's");
+    Journal journal;
+    auto const refiller = watchWeakly<Zorva::Suite>(suite, journal);
+    int left = putsBack;
+    refiller->reaction = [&] {
+      if (suite->node(1) || left == 0) return;
+      --left;
+      suite->nodeIs(1, theirs)->pathIs("put back");
+    };
+
+    ends.reconnect(older);
+    EXPECT_EQ(ends.settle(), "");
+    EXPECT_EQ(left, 0);
+    auto const node = ends.lab->suite("all")->node(1);
+    EXPECT_EQ(node ? std::string(node->path().view()) : "no node", "the initiator's");
+    refiller->notifierIs(nullptr);
+  }
+}
+
 }  // namespace

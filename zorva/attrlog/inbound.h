@@ -12,6 +12,9 @@
 
 namespace Zorva {
 
+// Removals may cause further changes. A reactor that undoes each one must not hold us for ever.
+inline constexpr int maxRemovalsUndone = 16;
+
 // A plain attribute or a reference.
 template <class Row, class T>
 void takeValue(StreamAdapterOf<T>& adapter, Inbound& message) {
@@ -243,8 +246,11 @@ void takeMember(StreamAdapterOf<T>& adapter, Inbound& message) {
     // A reactor at the acceptor has put one back meanwhile, while the initiator's pass over the
     // collection arrives. Its announcement waits for the pass to end, and that end sweeps it, so
     // that the key would go back empty: it gives way to the initiator's member now, as any member
-    // of the acceptor's that the initiator has not heard of does.
-    if (adapter.handlingFlowInFor(Row::id) && crossedByPeer<Row>(adapter, key)) {
+    // of the acceptor's that the initiator has not heard of does, and so does each one that the
+    // reactor puts back as the last leaves.
+    for (int removal = 0; removal < maxRemovalsUndone && adapter.handlingFlowInFor(Row::id) &&
+                          crossedByPeer<Row>(adapter, key);
+         ++removal) {
       removeKey<Row>(adapter, owner, key);
     }
     ApplyingInbound const applying(adapter);
@@ -312,9 +318,6 @@ void markAll(StreamAdapterOf<T>& adapter, T& entity) {
 // Removes what the peer's transfer did not announce.
 template <class Row, class T>
 void sweep(StreamAdapterOf<T>& adapter, T& entity) {
-  // Removals may cause further changes. A reactor that undoes each one must not hold us for ever.
-  constexpr int maxPasses = 16;
-
   auto const isStale = [&](auto const& key, auto& member) {
     if (crossesOwn<Row>(adapter, key)) return false;
     if constexpr (Row::kind == Kind::entries) {
@@ -325,7 +328,7 @@ void sweep(StreamAdapterOf<T>& adapter, T& entity) {
     }
   };
   auto const& map = (entity.*Row::map)();
-  for (int pass = 0; pass < maxPasses; ++pass) {
+  for (int pass = 0; pass < maxRemovalsUndone; ++pass) {
     auto const version = map.version();
     for (typename Row::Map::IteratorConst it(&map); it; it.advance()) {
       if (isStale(it.key(), *it.member())) removeKey<Row>(adapter, entity, it.key());
