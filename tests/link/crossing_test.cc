@@ -854,4 +854,42 @@ TEST(PassIntoAnAdoptedTree, TheInitiatorsNodeStandsAgainstAReactorThatPutsOneBac
   }
 }
 
+// The acceptor adopts an empty `lab`, and its host adds a run 20 of its own while the initiator's
+// first transfer of "one" brings that test's runs, so that the run waits for the pass to end. The
+// initiator's run 20 takes it out, and the reactor puts one back, which the end of the pass would
+// sweep, leaving the key empty at both ends: it gives way to the initiator's run.
+TEST(Owed, ARunThatAReactorPutsBackAsThePassArrivesGivesWayToTheInitiators) {
+  using Kox::NboAttrLog::Message;
+  CycleBreaker cycles;
+  auto const lab = cycles.keep(Zorva::dirFactory("lab"));
+  auto const copy = cycles.keep(Zorva::dirFactory("lab"));
+  lab->testIs("one")->runIs(20)->outputIs("the initiator's");
+  Link initiator(Link::End::initiator);
+  Link acceptor(Link::End::acceptor, {smallestBuffer, {}});
+  acceptor.adopt(copy);
+  initiator.publish(lab);
+
+  std::vector<Frame> const frames = Fuzz::framesOf(taken(initiator));
+  auto const isBegin = [](Frame const& frame) {
+    return frame.number == Message::marker &&
+           Fuzz::wordAt<std::int32_t>(frame.payload, 0) == Zorva::Script::Attr::run;
+  };
+  std::size_t const begin = std::ranges::find_if(frames, isBegin) - frames.begin();
+  ASSERT_LT(begin, frames.size());
+  for (std::size_t at = 0; at <= begin; ++at) tell(acceptor, frames[at]);
+  auto const reactor = Kox::make<PutBack>();
+  reactor->notifierIs(copy->test("one"));
+  reactor->isRegisteredNotifieeIs(true);
+  copy->test("one")->runIs(20)->outputIs("the acceptor's");
+  for (std::size_t at = begin + 1; at < frames.size(); ++at) tell(acceptor, frames[at]);
+  pump(initiator, acceptor);
+
+  EXPECT_EQ(difference(lab, copy), "");
+  EXPECT_TRUE(reactor->hasPutBack);
+  ASSERT_TRUE(lab->test("one")->run(20));
+  EXPECT_EQ(lab->test("one")->run(20)->output(), "the initiator's");
+  reactor->notifierIs(nullptr);
+  for (auto const& end : {lab, copy}) end->test("one")->runDelAll();
+}
+
 }  // namespace

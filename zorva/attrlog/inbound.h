@@ -212,12 +212,26 @@ void takeMember(StreamAdapterOf<T>& adapter, Inbound& message) {
       return;
   }
 
+  // A reactor at the acceptor may put a member back as the one under the key leaves, while the
+  // initiator's pass over the collection arrives. Its announcement waits for the pass to end, and
+  // that end sweeps it, so that the key would go back empty: it gives way to the initiator's member
+  // now, as any member of the acceptor's that the initiator has not heard of does, and so does each
+  // one that the reactor puts back as the last leaves.
+  auto const yieldToPass = [&] {
+    for (int removal = 0; removal < maxRemovalsUndone && adapter.handlingFlowInFor(Row::id) &&
+                          crossedByPeer<Row>(adapter, key);
+         ++removal) {
+      removeKey<Row>(adapter, owner, key);
+    }
+  };
   // The acceptor's own member under the key, which the initiator has not heard of, crossed the
   // initiator's: it gives way to a new member, which has the initiator's values.
   if (crossedByPeer<Row>(adapter, key)) {
     removeKey<Row>(adapter, owner, key);
-    // A reactor has put one back, which stands as below. It waits in the flow with no identifier,
-    // so the set operation would find it as if it were the peer's member, and bind it to `id`.
+    yieldToPass();
+    // A reactor has put one back outside a pass, which stands as below. It waits in the flow with
+    // no identifier, so the set operation would find it as if it were the peer's member, and bind
+    // it to `id`.
     if ((owner.*Row::map)()[key]) return declined(), message.noteApplied();
     // The removal's guard has cleared what the new member's notification is to find.
     adapter.kox_bitSet().set(Kox::Flag::applyingInbound);
@@ -243,16 +257,7 @@ void takeMember(StreamAdapterOf<T>& adapter, Inbound& message) {
   } catch (Kox::NameInUseException const&) {
     if (in.cursor() != idPosition) throw;  // The member is bound, so this came from a reactor.
     removeKey<Row>(adapter, owner, key);
-    // A reactor at the acceptor has put one back meanwhile, while the initiator's pass over the
-    // collection arrives. Its announcement waits for the pass to end, and that end sweeps it, so
-    // that the key would go back empty: it gives way to the initiator's member now, as any member
-    // of the acceptor's that the initiator has not heard of does, and so does each one that the
-    // reactor puts back as the last leaves.
-    for (int removal = 0; removal < maxRemovalsUndone && adapter.handlingFlowInFor(Row::id) &&
-                          crossedByPeer<Row>(adapter, key);
-         ++removal) {
-      removeKey<Row>(adapter, owner, key);
-    }
+    yieldToPass();
     ApplyingInbound const applying(adapter);
     member = findOrCreate();
     // A reactor has put one back: a new member of its host's, which stands, as when a reactor
