@@ -205,8 +205,13 @@ bool Oracle::isForsaken(Host const& host, Entity& entity) const {
 }
 
 void Oracle::splitOffIfPutInPlace(Connection const& connection, std::size_t end, Entity& entity,
-                                  Instance& instance) {
-  if (!instance.namesIt && connection.awaitsAdoption(end, entity)) {
+                                  Instance& instance, Instance const& copy) {
+  // A member that its host named on an earlier link has followed the peer's since a transfer bound
+  // it to that one: the peer's copy that does not share its identity yet is the one put in place.
+  bool const isNamedAnew =
+      Kox::NboAttrLog::replicableParent(entity) && copy.identity != instance.identity;
+  bool const followedPeer = !instance.namesIt || isNamedAnew;
+  if (followedPeer && connection.awaitsAdoption(end, entity)) {
     splitOff(connection.host(end), entity, instance);
   }
 }
@@ -550,11 +555,11 @@ void Oracle::identify(Host const& host, Entity& entity) {
       Instance* const other = counterpart ? find(connection.host(1 - end), *counterpart) : nullptr;
       if (!other) continue;
       if (!isNamedHere) {
-        splitOffIfPutInPlace(connection, 1 - end, *counterpart, *other);
+        splitOffIfPutInPlace(connection, 1 - end, *counterpart, *other, *instance);
         if (other->identity != 0) identityIs(host, entity, *instance, other->identity);
         continue;
       }
-      splitOffIfPutInPlace(connection, end, entity, *instance);
+      splitOffIfPutInPlace(connection, end, entity, *instance, *other);
       instance->namesIt = true;
       // A copy whose named entity has gone, and which its host has announced anew.
       if (instance->identity == 0 || isRetired(instance->identity)) {

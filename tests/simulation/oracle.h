@@ -150,7 +150,8 @@ class Oracle {
   // while it awaited adoption there, and followed the peer's entity, follows it no more: a change
   // of its host's to an owner put it in the place of the peer's member, which gives way to it at
   // the peer.
-  void splitOffIfPutInPlace(Connection const&, std::size_t end, Entity&, Instance&);
+  void splitOffIfPutInPlace(Connection const&, std::size_t end, Entity&, Instance&,
+                            Instance const& copy);
   // Whether the entity, which the host names, is out of its trees and announced by no link, while
   // another host has a copy of it that an earlier link made: no link can bind the two again, since
   // a transfer binds only the members of a tree, and an announcement makes a new copy.
