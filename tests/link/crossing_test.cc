@@ -892,4 +892,61 @@ TEST(Owed, ARunThatAReactorPutsBackAsThePassArrivesGivesWayToTheInitiators) {
   for (auto const& end : {lab, copy}) end->test("one")->runDelAll();
 }
 
+// The acceptor publishes `lab`, and the initiator holds an older copy. A first link goes as the
+// acceptor's pass over the argv of "one" arrives, after its begin marker. On the next link, the
+// initiator's host sets entry 0 before that pass arrives again, and the acceptor, whose pass stops
+// for room after its long entry 0, acknowledges the change before the rest and the end marker:
+// the initiator's entry stands at both ends.
+TEST(CutPass, AnEntryThatTheInitiatorSetsOnTheNextLinkStandsAtBoth) {
+  using Kox::NboAttrLog::Message;
+  CycleBreaker cycles;
+  auto const lab = cycles.keep(Zorva::dirFactory("lab"));
+  auto const copy = cycles.keep(Zorva::dirFactory("lab"));
+  lab->testIs("one")->argvIs(0, textOf(0, 40 * KiB));
+  lab->test("one")->argvIs(1, textOf(1, 40 * KiB));
+  copy->testIs("one")->argvIs(0, "older");
+  auto const isArgvBegin = [](Frame const& frame) {
+    return frame.number == Message::marker &&
+           Fuzz::wordAt<std::int32_t>(frame.payload, 0) == Zorva::Script::Attr::argv &&
+           Fuzz::wordAt<std::uint32_t>(frame.payload, 4) ==
+               Kox::StreamAdapter::attrTransactionBegin;
+  };
+  auto const connect = [&](Link& initiator, Link& acceptor) {
+    initiator.adopt(copy);
+    acceptor.publish(lab);
+    std::vector<Frame> frames = Fuzz::framesOf(taken(acceptor));
+    auto const begin = std::ranges::find_if(frames, isArgvBegin);
+    EXPECT_NE(begin, frames.end());
+    for (auto at = frames.begin(); at != begin; ++at) tell(initiator, *at);
+    frames.erase(frames.begin(), begin);
+    return frames;
+  };
+  {
+    Link initiator{Link::End::initiator, {smallestBuffer, {}}};
+    Link acceptor{Link::End::acceptor, {smallestBuffer, {}}};
+    for (Frame const& frame : connect(initiator, acceptor)) {
+      tell(initiator, frame);
+      if (isArgvBegin(frame)) break;
+    }
+  }
+
+  Link initiator{Link::End::initiator, {smallestBuffer, {}}};
+  Link acceptor{Link::End::acceptor, {smallestBuffer, {}}};
+  std::vector<Frame> const rest = connect(initiator, acceptor);
+  ASSERT_FALSE(rest.empty());
+  copy->test("one")->argvIs(0, "the initiator's");
+  deliver(acceptor, taken(initiator));
+  for (Frame const& frame : rest) tell(initiator, frame);
+  std::string const after = taken(acceptor);
+  // The acknowledgement, and then the rest of the pass: entry 1.
+  EXPECT_THAT(listed(after),
+              testing::AllOf(testing::StartsWith("1 86"), testing::HasSubstr(" 182")));
+  deliver(initiator, after);
+  pump(initiator, acceptor);
+
+  EXPECT_EQ(difference(lab, copy), "");
+  EXPECT_EQ(copy->test("one")->argv(0), "the initiator's");
+  EXPECT_EQ(copy->test("one")->argv(1).size(), 40 * KiB);
+}
+
 }  // namespace

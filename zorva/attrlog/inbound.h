@@ -311,10 +311,13 @@ template <class Row, class T>
 void markAll(StreamAdapterOf<T>& adapter, T& entity) {
   for (typename Row::Map::IteratorConst it(&(entity.*Row::map)()); it; it.advance()) {
     // A key that this end has changed since the peer last heard is not the peer's to sweep.
-    if (crossesOwn<Row>(adapter, it.key())) continue;
+    bool const isPeers = !crossesOwn<Row>(adapter, it.key());
     if constexpr (Row::kind == Kind::entries) {
-      it.member()->koxMarkedForDeletionIs(true);
-    } else if (auto const bound = adapterOfMember(*it.member(), adapter.nboAttrLogOut())) {
+      // The record outlives the link, and may keep the mark of a pass that a closed link left
+      // unfinished.
+      it.member()->koxMarkedForDeletionIs(isPeers);
+    } else if (auto const bound = adapterOfMember(*it.member(), adapter.nboAttrLogOut());
+               bound && isPeers) {
       bound->kox_bitSet().set(Kox::Flag::marked);
     }
   }
