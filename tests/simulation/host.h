@@ -86,6 +86,8 @@ class Host {
   bool removedHere(Entity const&) const;
   // Whether a change of this host's is being made, from inside a reactor too.
   bool isChanging() const { return !changes_.empty(); }
+  // How many changes of this host's are being made, one inside another.
+  std::size_t changesUnderway() const { return changes_.size(); }
   // Breaks the cycles of the garbage that it may write or answers for. Answers whether any died.
   bool collectGarbage();
   // From now on, no link answers for what is alive here outside these trees.

@@ -78,7 +78,7 @@ void Oracle::died(Host const& host, Entity const& entity) {
   }
   if (!isNamedHere || isRetired(instance.identity)) return;
   bool const isHostsDoing = instance.isLetGo || instance.isTakenOut || instance.isDropped;
-  if (linkWorks_ > 0 && !host.isChanging() && !isHostsDoing) {
+  if (!linkWork_.empty() && !host.isChanging() && !isHostsDoing) {
     return deaths_.push_back(instance.identity);
   }
   retire(instance.identity);
@@ -191,6 +191,11 @@ bool Oracle::isTransferring(Host const& host, Entity& owner, Kox::AttributeId co
   });
 }
 
+bool Oracle::isHostsChange(Host const& host) const {
+  std::size_t const before = linkWork_.empty() ? 0 : linkWork_.back().at(&host);
+  return host.changesUnderway() > before;
+}
+
 bool Oracle::isBoundToPeer(Host const& host, Entity& entity) const {
   return anyEndAt(host, [&](Connection const& connection, std::size_t end) {
     return connection.namer(end, entity) == Connection::Namer::peer;
@@ -232,7 +237,7 @@ bool Oracle::isCutOff(Host const& host, Entity& entity, Instance const& instance
 // A teardown that breaks the cycles of what nobody keeps begins with such a change, and may go on
 // after a reactor has led its host anew to the entity.
 void Oracle::notified(Host const& host, Entity const& entity) {
-  if (linkWorks_ == 0 || host.isChanging()) return;
+  if (linkWork_.empty() || isHostsChange(host)) return;
   Instance const* const instance = find(host, entity);
   if (!instance || isRetired(instance->identity) || adrift_.contains(instance->identity)) return;
   Identity const identity = instance->identity;
@@ -335,8 +340,13 @@ void Oracle::settlementArrived(std::set<Identity> const& reached) {
 }
 
 void Oracle::linkWorkIs(bool works) {
-  linkWorks_ += works ? 1 : -1;
-  if (linkWorks_ != 0) return;
+  if (works) {
+    std::map<Host const*, std::size_t>& changes = linkWork_.emplace_back();
+    for (Host const& host : hosts_) changes[&host] = host.changesUnderway();
+    return;
+  }
+  linkWork_.pop_back();
+  if (!linkWork_.empty()) return;
   judgeDeaths();
   forgiveTeardowns();
 }

@@ -177,6 +177,10 @@ class Oracle {
   // What a link took out of the entities that nobody kept is no longer promised.
   void forgiveTeardowns();
   bool isTransferring(Host const&, Entity& owner, Kox::AttributeId collection) const;
+  // Whether the host makes the change that it sees: one that it began inside the innermost call
+  // into a link, or outside any. What the call does inside a change that was under way as it began
+  // is the link's.
+  bool isHostsChange(Host const&) const;
   // The entity's identity and those of its owners, and whether the topmost is a root of the host.
   std::pair<std::vector<Identity>, bool> ownersOf(Host const&, Entity const&);
   void judgeCrossings();
@@ -217,7 +221,9 @@ class Oracle {
   std::map<Fact, std::map<std::string, Action>> actions_;
   unsigned actionCount_ = 0;
   bool hasConnected_ = false;  // Since the last quiet point: adopt and first transfers cross too.
-  int linkWorks_ = 0;          // How deep in calls into links.
+  // The calls into links, innermost last, with how many changes each host was making as each
+  // began: a reactor may make a call, as when it closes the link.
+  std::vector<std::map<Host const*, std::size_t>> linkWork_;
   Host const* closing_ = nullptr;
   // The identities whose named entity a link let go of, to be judged once it is done.
   std::vector<Identity> deaths_;
