@@ -110,6 +110,7 @@ void Connection::cut() {
 }
 
 void Connection::close() {
+  oracle_.unbinding();
   std::size_t const first = world_.random.below(2);
   for (End* const end : {&ends_[first], &ends_[1 - first]}) {
     world_.trace(end->host.name(), " closes its link to ", peerOf(*end).host.name());

@@ -87,6 +87,13 @@ class Oracle {
   // link's doing.
   void linkWorkIs(bool);
 
+  // Before a link closes, while both ends still bind what it bound. Identities follow the links,
+  // and a binding that nothing looked at since the link made it would otherwise go unseen: as
+  // where a host's own member under a key, which the peer no longer knew, was bound to the peer's
+  // new member under that key, and is a copy of that one from then on, though the next link names
+  // it as the host's.
+  void unbinding() { identifyAll(); }
+
   // Around the closing of that host's link. Answers the host whose link was closing before. The
   // link lets go of the copies that the host answers for, which are the host's own from then on: a
   // host answers for a copy while its link is up only where it has that one link.
