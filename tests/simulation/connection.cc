@@ -199,6 +199,17 @@ bool Connection::isTransferring(std::size_t end, Entity& owner, Kox::AttributeId
          flow->attrId() <= collection;
 }
 
+std::optional<Connection::Unscanned> Connection::unscanned(std::size_t end, Entity& owner) const {
+  End const& here = ends_[end];
+  End const& there = ends_[1 - end];
+  if (!here.link || here.isAborted || !there.link) return std::nullopt;
+  Kox::NboAttrLog::Out const& out = *there.demuxer->out();
+  Ptr<Adapter> const adapter = here.demuxer->announcedAdapter(owner);
+  if (!adapter || here.demuxer->isOwn(adapter->entityId())) return std::nullopt;
+  if (out.unsentBytes() <= there.scannedAhead) return std::nullopt;
+  return Unscanned{adapter->entityId().value(), out.written()};
+}
+
 bool Connection::awaitsAdoption(std::size_t end, Entity& entity) const {
   End const& here = ends_[end];
   if (!here.link) return false;
@@ -233,6 +244,7 @@ std::size_t Connection::send(End& end, std::size_t limit) {
   for (MarkerScanner::Marker const& marker : end.writtenMarkers.feed(unscanned)) {
     if (marker.type == Adapter::attrTransactionBegin) {
       peerOf(end).arriving.emplace(marker.entity, marker.collection);
+      oracle_.transferWritten(*this, &end == ends_.data() ? 0 : 1, marker);
     }
   }
   end.scannedAhead = std::max(bytes.size(), end.scannedAhead);

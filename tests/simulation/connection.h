@@ -74,6 +74,15 @@ class Connection {
   // Whether the peer has yet to announce an adopted tree that the entity is in, or any adopted tree
   // while the entity is out of the trees: its transfer may bind the entity, or drop the way to it.
   bool awaitsAdoption(std::size_t end, Entity&) const;
+  // Where the peer's written bytes end, while some of them are not scanned yet, as a wrapped
+  // buffer keeps them from `outgoing`: a full transfer of the owner's that they begin takes away
+  // what that end's host adds to the collection now, though it shows only once they are scanned.
+  // With the identifier under which that end's link knows the owner, which the peer named.
+  struct Unscanned {
+    std::uint64_t owner;
+    std::uint64_t writtenUpTo;
+  };
+  std::optional<Unscanned> unscanned(std::size_t end, Entity& owner) const;
   // How many entities that end's link has an adapter for.
   std::size_t adapters(std::size_t end) const { return ends_[end].demuxer->reactorCount(); }
 

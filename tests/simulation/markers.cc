@@ -33,7 +33,8 @@ std::vector<MarkerScanner::Marker> MarkerScanner::feed(std::span<std::byte const
     if (number == Kox::NboAttrLog::Message::marker && size >= markerBytes) {
       found.push_back({wordAt(pending_, at + 4, 8),
                        static_cast<Kox::AttributeId>(wordAt(pending_, at + headBytes, 4)),
-                       static_cast<std::uint32_t>(wordAt(pending_, at + headBytes + 4, 4))});
+                       static_cast<std::uint32_t>(wordAt(pending_, at + headBytes + 4, 4)),
+                       consumed_ + at + headBytes + size + endBytes});
     }
     at += headBytes + size + endBytes;
   }

@@ -16,7 +16,8 @@ class MarkerScanner {
   struct Marker {
     std::uint64_t entity;
     Kox::AttributeId collection;
-    std::uint32_t type;  // Begin 0, abort 1, end 2.
+    std::uint32_t type;    // Begin 0, abort 1, end 2.
+    std::uint64_t endsAt;  // Counted from the first byte.
   };
 
   // The markers that these bytes complete.

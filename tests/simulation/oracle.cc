@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <deque>
 #include <iterator>
 
 #include "kox/attrlog/anatomy.h"
@@ -130,6 +131,15 @@ void Oracle::changed(Host const& host, Entity& owner, Keys const& before, Keys c
   if (isCutOff(host, owner, *instance)) splitOff(host, owner, *instance);
   auto const [owners, isUnderRoot] = ownersOf(host, owner);
   touched_[host.name()].insert(owners.begin(), owners.end());
+  // Out of the trees, only references lead to the owner: another host's change to what holds one
+  // may drop it at the end that named the owner, which then lets the owner go.
+  std::vector<Identity> way = owners;
+  if (!isUnderRoot) {
+    Ptr<Entity const> top = &owner;
+    while (Ptr<Entity> const next = Kox::NboAttrLog::replicableParent(*top)) top = next;
+    std::vector<Identity> const referrers = wayTo(host, *top);
+    way.insert(way.end(), referrers.begin(), referrers.end());
+  }
   bool const fillsOnly = std::ranges::includes(after, before);
   if (!fillsOnly || after.size() != before.size() + 1)
     touchedOtherwise_[host.name()].insert(owners.front());
@@ -163,7 +173,7 @@ void Oracle::changed(Host const& host, Entity& owner, Keys const& before, Keys c
     actions_[{instance->identity, key}][host.name()] = {key, true, ++actionCount_,
                                                         held ? held->identity : 0};
     bool const isExposed = isTransferring(host, owner, key.collection);
-    fills_.push_back({{instance->identity, key}, host.name(), owners, isUnderRoot, isExposed});
+    fills_.push_back({{instance->identity, key}, host.name(), way, isUnderRoot, isExposed});
     Fillers& fillers = facts_[{instance->identity, key}];
     if (isExposed) {
       trace("  a transfer may take away what ", host.name(),
@@ -172,6 +182,7 @@ void Oracle::changed(Host const& host, Entity& owner, Keys const& before, Keys c
     } else {
       trace("  ", host.name(), " fills ", describe({instance->identity, key}));
       fillers.promised.insert(host.name());
+      awaitScan(host, owner, {instance->identity, key});
     }
   }
 }
@@ -194,6 +205,41 @@ bool Oracle::isTransferring(Host const& host, Entity& owner, Kox::AttributeId co
 bool Oracle::isHostsChange(Host const& host) const {
   std::size_t const before = linkWork_.empty() ? 0 : linkWork_.back().at(&host);
   return host.changesUnderway() > before;
+}
+
+void Oracle::awaitScan(Host const& host, Entity& owner, Fact const& fact) {
+  for (Connection const& connection : connections_) {
+    for (std::size_t const end : {0, 1}) {
+      if (&connection.host(end) != &host) continue;
+      if (auto const at = connection.unscanned(end, owner)) {
+        unscanned_.push_back({&connection, 1 - end, *at, fact, host.name()});
+      }
+    }
+  }
+}
+
+// A transfer is under way for the peer's host from the moment that it is written, even where the
+// bytes show only later.
+void Oracle::transferWritten(Connection const& connection, std::size_t writer,
+                             MarkerScanner::Marker const& marker) {
+  std::erase_if(unscanned_, [&](Unscanned const& fill) {
+    if (fill.connection != &connection || fill.writer != writer) return false;
+    // What is scanned from here on was written after the fill.
+    if (marker.endsAt > fill.at.writtenUpTo) return true;
+    if (fill.at.owner != marker.entity || fill.fact.key.collection != marker.collection) {
+      return false;
+    }
+    auto const fact = facts_.find(fill.fact);
+    if (fact != facts_.end() && fact->second.promised.erase(fill.host) > 0) {
+      trace("  a transfer written before may take away what ", fill.host,
+            " filled: ", describe(fill.fact));
+      fact->second.discardable.insert(fill.host);
+    }
+    for (Fill& other : fills_) {
+      if (other.host == fill.host && other.fact == fill.fact) other.isExposed = true;
+    }
+    return true;
+  });
 }
 
 bool Oracle::isBoundToPeer(Host const& host, Entity& entity) const {
@@ -306,6 +352,8 @@ void Oracle::forgiveFillsOf(Host const& host, Identity identity) {
 // the publisher may be about to remove. Whether it did shows at the next quiet point.
 void Oracle::connecting(Connection const& connection) {
   hasConnected_ = true;
+  // The new links count their bytes afresh.
+  std::erase_if(unscanned_, [&](Unscanned const& fill) { return fill.connection == &connection; });
   for (std::size_t const end : {0, 1}) {
     Host const& adopter = connection.host(end);
     bool const adopts = std::ranges::any_of(connection.publishes(1 - end), [&](std::size_t at) {
@@ -388,6 +436,33 @@ std::pair<std::vector<Oracle::Identity>, bool> Oracle::ownersOf(Host const& host
   return {owners, isUnderRoot};
 }
 
+std::vector<Oracle::Identity> Oracle::wayTo(Host const& host, Entity const& target) {
+  std::unordered_map<Entity const*, Entity const*> ledFrom;  // By the first that led to each.
+  std::deque<Ptr<Entity>> next;
+  for (Ptr<Entity> const& root : host.roots()) {
+    if (root && ledFrom.try_emplace(root.ptr(), nullptr).second) next.push_back(root);
+  }
+  while (!next.empty() && !ledFrom.contains(&target)) {
+    Ptr<Entity> const entity = next.front();
+    next.pop_front();
+    Kox::AttrLogType const* const type = entity->koxAttrLogType();
+    if (!type) continue;
+    Entities led;
+    type->appendMembers(*entity, led);
+    type->appendReferences(*entity, led);
+    for (Ptr<Entity> const& other : led) {
+      if (other && ledFrom.try_emplace(other.ptr(), entity.ptr()).second) next.push_back(other);
+    }
+  }
+  std::vector<Identity> way;
+  auto const found = ledFrom.find(&target);
+  if (found == ledFrom.end()) return way;
+  for (Entity const* step = found->second; step; step = ledFrom.at(step)) {
+    if (Instance const* const instance = find(host, *step)) way.push_back(instance->identity);
+  }
+  return way;
+}
+
 // A fill that another host's change crossed is not promised, unless both filled that key.
 void Oracle::judgeCrossings() {
   for (Fill const& fill : fills_) {
@@ -413,6 +488,7 @@ void Oracle::judgeCrossings() {
     fact->second.discardable.insert(fill.host);
   }
   fills_.clear();
+  unscanned_.clear();
   touched_.clear();
   touchedOtherwise_.clear();
 }

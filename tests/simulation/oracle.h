@@ -28,8 +28,9 @@ namespace Simulation {
 //     while the transfer was arriving; until the peer has announced the adopted trees, what the
 //     host changes out of them may lose the reference that leads to it;
 //   - writes that cross may lose what they add: a key that a host filled in an entity, while
-//     another host changed that entity or an owner above it before the next quiet point, is not
-//     promised; but when both filled the same key, and in a tree under a root, one of them stays;
+//     another host changed that entity or an owner above it, or, out of the host's trees, what
+//     leads the trees to it there, before the next quiet point, is not promised; but when both
+//     filled the same key, and in a tree under a root, one of them stays;
 //   - where writes cross, the initiator's prevail: what its host last did to a key (filled or
 //     emptied it), after the acceptor's host last did, stands at both ends at the quiet point; but
 //     only in a window without a new connection, and in a member of both hosts' trees, since a
@@ -104,6 +105,8 @@ class Oracle {
   // A settlement that the link wrote when its host reached those has arrived at the peer, which
   // may now let go of what that host no longer reached.
   void settlementArrived(std::set<unsigned> const& reached);
+  // The link at that end has written the begin of a full transfer, and it is scanned now.
+  void transferWritten(Connection const&, std::size_t writer, MarkerScanner::Marker const&);
 
   // At a quiet point. Raises what is lost.
   void requireNothingLost();
@@ -188,8 +191,14 @@ class Oracle {
   // into a link, or outside any. What the call does inside a change that was under way as it began
   // is the link's.
   bool isHostsChange(Host const&) const;
+  // Notes a fill that a full transfer among the bytes that a peer has written and that are not
+  // scanned yet may take away.
+  void awaitScan(Host const&, Entity& owner, Fact const&);
   // The entity's identity and those of its owners, and whether the topmost is a root of the host.
   std::pair<std::vector<Identity>, bool> ownersOf(Host const&, Entity const&);
+  // The identities of what the host's trees lead to the entity through, from the nearest up: the
+  // owners and referrers on the first way that they lead by. None when they do not lead to it.
+  std::vector<Identity> wayTo(Host const&, Entity const&);
   void judgeCrossings();
   // The members of the host's trees, by identity.
   std::map<Identity, Entity*> membersOf(Host const&);
@@ -206,7 +215,7 @@ class Oracle {
   struct Fill {
     Fact fact;
     std::string host;
-    std::vector<Identity> owners;
+    std::vector<Identity> owners;  // Out of the trees, with the way that the trees lead to them by.
     bool isUnderRoot;
     bool isExposed;         // To a transfer from the peer, which may take it away.
     bool isUndone = false;  // The same host emptied that key afterwards.
@@ -215,6 +224,16 @@ class Oracle {
   // The entities that a host changed otherwise than by filling one key.
   std::map<std::string, std::set<Identity>> touchedOtherwise_;
   std::vector<Fill> fills_;
+  // Since the last quiet point: the fills that bytes which the peer had written by then, and which
+  // were not scanned, may take away.
+  struct Unscanned {
+    Connection const* connection;
+    std::size_t writer;
+    Connection::Unscanned at;
+    Fact fact;
+    std::string host;
+  };
+  std::vector<Unscanned> unscanned_;
   // What died during each host's change, until its outermost change ends.
   std::map<Host const*, std::set<void const*>> diedWhileChanging_;
   // Since the last quiet point: what each host, by name, last did to a key, numbered in the order
