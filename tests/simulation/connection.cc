@@ -269,11 +269,12 @@ void Connection::noteSettlementsWritten(End& end, bool leavesSomeUnscanned) {
   auto& snapshots = end.reachWhileUnscanned;
   for (std::uint64_t const settledAt : end.writtenMarkers.settledAt()) {
     while (!snapshots.empty() && snapshots.front().first < settledAt) snapshots.pop_front();
-    end.settlements.push_back(snapshots.empty() ? oracle_.reachOf(end.host)
+    end.settlements.push_back(snapshots.empty() ? oracle_.reachOf(end.host, !end.initiates)
                                                 : snapshots.front().second);
   }
   if (leavesSomeUnscanned && end.demuxer->isOpen()) {
-    snapshots.emplace_back(end.demuxer->out()->written(), oracle_.reachOf(end.host));
+    snapshots.emplace_back(end.demuxer->out()->written(),
+                           oracle_.reachOf(end.host, !end.initiates));
   }
 }
 

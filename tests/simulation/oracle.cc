@@ -7,6 +7,9 @@
 #include <iterator>
 
 #include "kox/attrlog/anatomy.h"
+#include "zorva/model/dir.h"
+#include "zorva/model/suite.h"
+#include "zorva/model/test_run.h"
 
 namespace Simulation {
 namespace {
@@ -375,10 +378,42 @@ Entities Oracle::promisedOf(Host const& host) const {
   return Support::Survey(host.roots(), Support::Survey::Owners::ignored).entities();
 }
 
-std::set<Oracle::Identity> Oracle::reachOf(Host const& host) {
+// What the host's trees lead to, as promisedOf; at an acceptor, but for what they lead to only
+// through a key that the host filled and that writes that cross may lose: the initiator may have
+// skipped that addition, and then it holds nothing of the host's there, nor what that refers to.
+std::set<Oracle::Identity> Oracle::reachOf(Host const& host, bool isAcceptor) {
+  std::set<Fact> mayLose;
+  for (Fill const& fill : fills_) {
+    if (isAcceptor && fill.host == host.name() && !fill.isUndone && mayBeLost(fill)) {
+      mayLose.insert(fill.fact);
+    }
+  }
   std::set<Identity> reached;
-  for (Ptr<Entity> const& entity : promisedOf(host)) {
-    if (Instance const* const instance = find(host, *entity)) reached.insert(instance->identity);
+  std::set<Entity const*> met;
+  std::vector<Entity const*> next;
+  auto const meet = [&](Entity const* entity) {
+    if (entity && met.insert(entity).second) next.push_back(entity);
+  };
+  for (Ptr<Entity> const& root : host.roots()) meet(root.ptr());
+  while (!next.empty()) {
+    Entity const& entity = *next.back();
+    next.pop_back();
+    Instance const* const instance = find(host, entity);
+    if (instance) reached.insert(instance->identity);
+    for (Key const& key : keysOf(entity)) {
+      auto const* const holder = static_cast<Entity const*>(key.holder);
+      Instance const* const held = holder ? find(host, *holder) : nullptr;
+      bool const isLost = instance && held && mayLose.contains({instance->identity, key}) &&
+                          actions_[{instance->identity, key}][host.name()].holder == held->identity;
+      if (!isLost) meet(holder);
+    }
+    if (auto const* const dir = dynamic_cast<Zorva::Dir const*>(&entity)) {
+      meet(dir->context().ptr());
+    } else if (auto const* const node = dynamic_cast<Zorva::Suite::Node const*>(&entity)) {
+      meet(node->test().ptr());
+    } else if (auto const* const run = dynamic_cast<Zorva::Test::Run const*>(&entity)) {
+      meet(run->test().ptr());
+    }
   }
   return reached;
 }
@@ -464,25 +499,29 @@ std::vector<Oracle::Identity> Oracle::wayTo(Host const& host, Entity const& targ
 }
 
 // A fill that another host's change crossed is not promised, unless both filled that key.
+bool Oracle::mayBeLost(Fill const& fill) {
+  bool const isCrossed = std::ranges::any_of(touched_, [&](auto const& other) {
+    return other.first != fill.host && std::ranges::any_of(fill.owners, [&](Identity owner) {
+             return other.second.contains(owner);
+           });
+  });
+  // Both filled that key, and neither changed anything else of its owner.
+  auto const isCalm = [&](std::string const& name) {
+    std::set<Identity> const& others = touchedOtherwise_[name];
+    return !others.contains(fill.fact.identity);
+  };
+  bool const isShared = std::ranges::any_of(fills_, [&](Fill const& other) {
+    return other.host != fill.host && other.fact == fill.fact && other.isUnderRoot &&
+           !other.isExposed && !other.isUndone && isCalm(other.host) && isCalm(fill.host);
+  });
+  bool const isPromised = isShared && fill.isUnderRoot && !fill.isUndone;
+  return isCrossed && !isPromised;
+}
+
 void Oracle::judgeCrossings() {
   for (Fill const& fill : fills_) {
-    bool const isCrossed = std::ranges::any_of(touched_, [&](auto const& other) {
-      return other.first != fill.host && std::ranges::any_of(fill.owners, [&](Identity owner) {
-               return other.second.contains(owner);
-             });
-    });
-    // Both filled that key, and neither changed anything else of its owner.
-    auto const isCalm = [&](std::string const& name) {
-      std::set<Identity> const& others = touchedOtherwise_[name];
-      return !others.contains(fill.fact.identity);
-    };
-    bool const isShared = std::ranges::any_of(fills_, [&](Fill const& other) {
-      return other.host != fill.host && other.fact == fill.fact && other.isUnderRoot &&
-             !other.isExposed && !other.isUndone && isCalm(other.host) && isCalm(fill.host);
-    });
     auto const fact = facts_.find(fill.fact);
-    bool const isPromised = isShared && fill.isUnderRoot && !fill.isUndone;
-    if (!isCrossed || isPromised || fact == facts_.end()) continue;
+    if (!mayBeLost(fill) || fact == facts_.end()) continue;
     if (fact->second.promised.erase(fill.host) == 0) continue;
     trace("  crossed writes may lose what ", fill.host, " filled: ", describe(fill.fact));
     fact->second.discardable.insert(fill.host);

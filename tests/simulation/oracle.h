@@ -54,7 +54,9 @@ namespace Simulation {
 //     the peer's trees led to it only through a reference that the host had changed since (one that
 //     the host dropped since the last quiet point may have been that); or its link did, when no
 //     host's tree led to the entity any more, or when the peer's trees did not lead to it as its
-//     link wrote a settlement that has arrived;
+//     link wrote a settlement that has arrived, or led to it only through what the peer's host
+//     filled that writes that cross may lose, which the end that named it, the initiator, may
+//     have skipped;
 //   - a link takes apart what nothing that a host keeps, no tree and no handle, leads to any more,
 //     as only cycles keep it alive: what was filled in it goes, even where a reactor that the
 //     teardown runs leads its host anew to it.
@@ -100,8 +102,9 @@ class Oracle {
   // host answers for a copy while its link is up only where it has that one link.
   Host const* closingIs(Host const* host);
 
-  // The identities that the host's trees lead to now.
-  std::set<unsigned> reachOf(Host const&);
+  // The identities that the host's trees lead to now. At an acceptor, not through what its host
+  // filled that writes that cross may lose: the initiator may have skipped that.
+  std::set<unsigned> reachOf(Host const&, bool isAcceptor);
   // A settlement that the link wrote when its host reached those has arrived at the peer, which
   // may now let go of what that host no longer reached.
   void settlementArrived(std::set<unsigned> const& reached);
@@ -199,6 +202,10 @@ class Oracle {
   // The identities of what the host's trees lead to the entity through, from the nearest up: the
   // owners and referrers on the first way that they lead by. None when they do not lead to it.
   std::vector<Identity> wayTo(Host const&, Entity const&);
+  // Whether another host's change crossed the fill, so far, and the key is not one that both
+  // filled.
+  struct Fill;
+  bool mayBeLost(Fill const&);
   void judgeCrossings();
   // The members of the host's trees, by identity.
   std::map<Identity, Entity*> membersOf(Host const&);
