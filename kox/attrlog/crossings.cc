@@ -8,6 +8,7 @@
 namespace Kox::NboAttrLog {
 
 void Crossings::written(Place place) {
+  if (watch_ && watch_->place_ == place) watch_->sawWrite_ = true;
   if (!decides_) return;
   std::uint64_t const number = out_.changesWritten();
   latest_.insert_or_assign(place, number);

@@ -5,6 +5,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "kox/attrlog/message.h"
 
@@ -38,12 +39,37 @@ class Crossings {
     auto operator<=>(Place const&) const = default;
   };
 
+  // While it lives, notes whether this end writes a change of the place. While this end takes the
+  // peer's change there, that is a reactor's, made after the peer's. The innermost watch alone
+  // notes anything.
+  class Watch {
+   public:
+    Watch(Crossings& crossings, Place place)
+        : crossings_(crossings),
+          place_(std::move(place)),
+          outer_(std::exchange(crossings.watch_, this)) {}
+    Watch(Watch const&) = delete;
+    Watch& operator=(Watch const&) = delete;
+    ~Watch() { crossings_.watch_ = outer_; }
+
+    bool sawWrite() const { return sawWrite_; }
+
+   private:
+    friend class Crossings;
+
+    Crossings& crossings_;
+    Place const place_;
+    Watch* const outer_;
+    bool sawWrite_ = false;
+  };
+
   Crossings(Out& out, bool decides) : out_(out), decides_(decides) {}
 
-  // Whether this end is the initiator, which decides. At the acceptor the rest does nothing.
+  // Whether this end is the initiator, which decides. At the acceptor the rest does nothing, but
+  // for what a watch notes.
   bool decides() const { return decides_; }
 
-  // The initiator has just finished writing a change of the place.
+  // This end has just finished writing a change of the place.
   void written(Place);
   // The acceptor's latest count of the initiator's changes. One that falls or that counts more
   // than were written is refused.
@@ -72,6 +98,7 @@ class Crossings {
   // The same, in the order written, with a place's older entries left standing until they come
   // to the front. So acknowledging takes time for what it covers, not for all that is kept.
   std::deque<std::pair<std::uint64_t, Place>> inOrder_;
+  Watch* watch_ = nullptr;
 };
 
 }  // namespace Kox::NboAttrLog

@@ -394,6 +394,72 @@ TEST_P(PuttingBack, AReactorsMemberMadeAfterTheInitiatorsStands) {
   reactor->notifierIs(nullptr);
 }
 
+// A host whose reactor adds a run once as run 20 leaves: run 20 again, which it then takes out as
+// it arrives, or another.
+struct AddsAsItLeaves : Zorva::Script::Notifiee {
+  explicit AddsAsItLeaves(unsigned added) : added(added) {}
+  void onRun(unsigned key) override {
+    auto const ping = notifier();
+    if (key != 20) return;
+    if (!ping->run(20) && !std::exchange(hasAdded, true)) ping->runIs(added);
+    if (added == 20 && ping->run(20) && hasAdded && !std::exchange(hasTakenOut, true)) {
+      ping->runDel(20);
+    }
+  }
+  unsigned const added;
+  bool hasAdded = false;
+  bool hasTakenOut = false;
+};
+
+// The peer's addition of run 20 takes out the run that an end's host has under the key, and that
+// end's reactor adds a run, which it writes at once: a change made after taking the addition. Run
+// 20 put back and taken out again leaves the key empty at both ends, not the peer's run, which its
+// host still holds, at one of them; the peer's run stands beside another run. At the acceptor, the
+// initiator's addition crosses the acceptor's own; at the initiator, an acceptor that defers
+// replaces the run that both ends knew with one addition.
+TEST(ReactorAsTheMemberLeaves, WritesAChangeAfterThePeersAdditionThatStandsAtBoth) {
+  for (bool const atTheInitiator : {false, true}) {
+    for (unsigned const added : {20, 21}) {
+      SCOPED_TRACE(testing::Message() << atTheInitiator << " " << added);
+      CycleBreaker cycles;
+      auto const lab = cycles.keep(Zorva::dirFactory("lab"));
+      lab->testIs("one");
+      if (atTheInitiator) lab->test("one")->runIs(20)->outputIs("known to both");
+      Link initiator(Link::End::initiator);
+      Link acceptor(Link::End::acceptor, {smallestBuffer, atTheInitiator ? Flag::alwaysDefer : 0});
+      initiator.publish(lab);
+      pump(initiator, acceptor);
+      auto const copy = Kox::dynamicCast<Zorva::Dir>(acceptor.replica("lab"));
+      auto const reactor = Kox::make<AddsAsItLeaves>(added);
+      reactor->notifierIs((atTheInitiator ? lab : copy)->test("one"));
+      reactor->isRegisteredNotifieeIs(true);
+
+      Ptr<Zorva::Script::Run> peers;
+      if (atTheInitiator) {
+        copy->test("one")->runDel(20);
+        peers = copy->test("one")->runIs(20);
+        peers->outputIs("the peer's");
+        deliver(initiator, taken(acceptor));
+      } else {
+        peers = lab->test("one")->runIs(20);
+        peers->outputIs("the peer's");
+        copy->test("one")->runIs(20)->outputIs("the acceptor's");
+        std::string const fromInitiator = taken(initiator);
+        deliver(initiator, taken(acceptor));
+        deliver(acceptor, fromInitiator);
+      }
+      EXPECT_TRUE(reactor->hasAdded);
+      pump(initiator, acceptor);
+      EXPECT_EQ(difference(lab, copy), "");
+      auto const run = lab->test("one")->run(20);
+      EXPECT_EQ(run ? std::string(run->output().view()) : "no run",
+                added == 20 ? "no run" : "the peer's");
+      reactor->notifierIs(nullptr);
+      for (auto const& end : {lab, copy}) end->test("one")->runDelAll();
+    }
+  }
+}
+
 // The first transfer is cut anywhere, and both hosts add a suite under one key: the initiator's
 // stands at both, however much of the transfer the acceptor had; before any of it, the acceptor's
 // addition to its adopted tree is discarded.

@@ -36,6 +36,18 @@ inline void noteWritten(Adapter& adapter, Place place) {
   }
 }
 
+// Makes a change, and answers whether this end has written a change of that key of the row's
+// collection meanwhile.
+template <class Row, class T, class Change>
+bool writesKey(StreamAdapterOf<T>& adapter, typename Row::Key const& key, Change const& change) {
+  Kox::NboAttrLog::Demuxer* const demuxer = adapter.streamDemuxer();
+  if (!demuxer) return change(), false;
+  Kox::NboAttrLog::Crossings::Watch const watch(demuxer->crossings(),
+                                                {adapter.entityId(), Row::id, placeKey(key)});
+  change();
+  return watch.sawWrite();
+}
+
 // Whether the flow still owes the peer the row's attribute.
 template <class Row, class T>
 bool owes(StreamAdapterOf<T> const& adapter) {

@@ -256,8 +256,14 @@ void takeMember(StreamAdapterOf<T>& adapter, Inbound& message) {
     }
   } catch (Kox::NameInUseException const&) {
     if (in.cursor() != idPosition) throw;  // The member is bound, so this came from a reactor.
-    removeKey<Row>(adapter, owner, key);
-    yieldToPass();
+    // A reactor may change the key as the member leaves, and what this end writes of that at once
+    // is a change made after taking the addition, which the peer takes: it stands at both ends,
+    // even once the reactor has emptied the key again.
+    bool const isRewritten = writesKey<Row>(adapter, key, [&] {
+      removeKey<Row>(adapter, owner, key);
+      yieldToPass();
+    });
+    if (isRewritten) return declined(), message.noteApplied();
     ApplyingInbound const applying(adapter);
     member = findOrCreate();
     // A reactor has put one back: a new member of its host's, which stands, as when a reactor
