@@ -308,7 +308,12 @@ void Oracle::ownNow(Host const& host, Entity& entity) {
     instance->isAnsweredFor = true;
     return;
   }
-  splitOff(host, entity, *instance);
+  // A copy from an earlier link that a link of its host's now names, as after the host published
+  // the trees that held it: the peer's copies follow it, and a split would leave them behind.
+  bool const isNamedHere = anyEndAt(host, [&](Connection const& connection, std::size_t end) {
+    return connection.namer(end, entity) == Connection::Namer::thisEnd;
+  });
+  if (!isNamedHere) splitOff(host, entity, *instance);
 }
 
 Host const* Oracle::closingIs(Host const* host) {

@@ -81,7 +81,8 @@ class Oracle {
   // made is its link's.
   void notified(Host const&, Entity const&);
   // The host answers for its copy from now on. The copy no longer follows the peer's entity once
-  // no link binds it to that one: until then, the release of that one's death still empties it.
+  // no link binds it to that one: until then, the release of that one's death still empties it. One
+  // that a link of the host's names is what the peer's copies follow, and stays so.
   void ownNow(Host const&, Entity&);
 
   // From the connections. Before the links are made, and so before either end adopts.
