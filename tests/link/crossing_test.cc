@@ -958,6 +958,38 @@ TEST(Owed, ARunThatAReactorPutsBackAsThePassArrivesGivesWayToTheInitiators) {
   for (auto const& end : {lab, copy}) end->test("one")->runDelAll();
 }
 
+// The initiator's host sets a long text of the test that the acceptor's context names before the
+// acceptor's pass over the tests begins, and sets it again once the pass has marked the test. That
+// change waits for the pass to add the test again; then the text half sent is finished, and the
+// later one follows it.
+TEST(Owed, ATextSetAgainWhileItsTestIsMarkedFollowsTheOneHalfSent) {
+  using Kox::NboAttrLog::Message;
+  CycleBreaker cycles;
+  auto const lab = cycles.keep(Zorva::dirFactory("lab"));
+  auto const copy = cycles.keep(Zorva::dirFactory("lab"));
+  lab->contextIs(lab->testIs("one"));
+  auto const test = copy->testIs("one");
+  Link initiator{Link::End::initiator, {smallestBuffer, {}}};
+  Link acceptor{Link::End::acceptor, {smallestBuffer, {}}};
+  initiator.adopt(copy);
+  acceptor.publish(lab);
+  std::vector<Frame> const frames = Fuzz::framesOf(taken(acceptor));
+  auto const begin = std::ranges::find_if(frames, [](Frame const& frame) {
+    return frame.number == Message::marker &&
+           Fuzz::wordAt<std::int32_t>(frame.payload, 0) == Zorva::Dir::Attr::test;
+  });
+  ASSERT_NE(begin, frames.end());
+  for (auto at = frames.begin(); at != begin; ++at) tell(initiator, *at);
+  test->descriptionIs(textOf(0, 200 * KiB));
+  tell(initiator, *begin);
+  test->descriptionIs(textOf(1, 100 * KiB));
+  for (auto at = begin + 1; at != frames.end(); ++at) tell(initiator, *at);
+  pump(initiator, acceptor);
+
+  EXPECT_EQ(difference(lab, copy), "");
+  EXPECT_TRUE(lab->test("one")->description() == textOf(1, 100 * KiB));
+}
+
 // The acceptor publishes `lab`, and the initiator holds an older copy. A first link goes as the
 // acceptor's pass over the argv of "one" arrives, after its begin marker. On the next link, the
 // initiator's host sets entry 0 before that pass arrives again, and the acceptor, whose pass stops

@@ -57,6 +57,8 @@ bool sendText(StreamAdapterOf<T>& adapter) {
   if (permission == Permission::never) return true;
   if (permission == Permission::notYet) return false;
   if (permission == Permission::waits) {
+    // An older value that is half sent is finished first, and this one follows it.
+    adapter.prepareImmediateTransmission(Id, true);
     if (defer(adapter, Id)) adapter.ownFlow()->bits().set(Id, true);
     return false;
   }
