@@ -212,12 +212,13 @@ void takeMember(StreamAdapterOf<T>& adapter, Inbound& message) {
       return;
   }
 
-  // A reactor at the acceptor may put a member back as the one under the key leaves, while the
-  // initiator's pass over the collection arrives. Its announcement waits for the pass to end, and
-  // that end sweeps it, so that the key would go back empty: it gives way to the initiator's member
-  // now, as any member of the acceptor's that the initiator has not heard of does, and so does each
-  // one that the reactor puts back as the last leaves.
-  auto const yieldToPass = [&] {
+  // Takes out the member under the key. A reactor at the acceptor may put one back as it leaves,
+  // while the initiator's pass over the collection arrives. Its announcement waits for the pass to
+  // end, and that end sweeps it, so that the key would go back empty: it gives way to the
+  // initiator's member now, as any member of the acceptor's that the initiator has not heard of
+  // does, and so does each one that the reactor puts back as the last leaves.
+  auto const removeForPeer = [&] {
+    removeKey<Row>(adapter, owner, key);
     for (int removal = 0; removal < maxRemovalsUndone && adapter.handlingFlowInFor(Row::id) &&
                           crossedByPeer<Row>(adapter, key);
          ++removal) {
@@ -227,8 +228,7 @@ void takeMember(StreamAdapterOf<T>& adapter, Inbound& message) {
   // The acceptor's own member under the key, which the initiator has not heard of, crossed the
   // initiator's: it gives way to a new member, which has the initiator's values.
   if (crossedByPeer<Row>(adapter, key)) {
-    removeKey<Row>(adapter, owner, key);
-    yieldToPass();
+    removeForPeer();
     // A reactor has put one back outside a pass, which stands as below. It waits in the flow with
     // no identifier, so the set operation would find it as if it were the peer's member, and bind
     // it to `id`.
@@ -259,10 +259,7 @@ void takeMember(StreamAdapterOf<T>& adapter, Inbound& message) {
     // A reactor may change the key as the member leaves, and what this end writes of that at once
     // is a change made after taking the addition, which the peer takes: it stands at both ends,
     // even once the reactor has emptied the key again.
-    bool const isRewritten = writesKey<Row>(adapter, key, [&] {
-      removeKey<Row>(adapter, owner, key);
-      yieldToPass();
-    });
+    bool const isRewritten = writesKey<Row>(adapter, key, removeForPeer);
     if (isRewritten) return declined(), message.noteApplied();
     ApplyingInbound const applying(adapter);
     member = findOrCreate();
