@@ -7,8 +7,12 @@
 
 namespace Kox::NboAttrLog {
 
+void Crossings::made(Place const& place) {
+  if (watch_ && watch_->place_ == place) watch_->sawChange_ = true;
+}
+
 void Crossings::written(Place place) {
-  if (watch_ && watch_->place_ == place) watch_->sawWrite_ = true;
+  made(place);
   if (!decides_) return;
   std::uint64_t const number = out_.changesWritten();
   latest_.insert_or_assign(place, number);

@@ -39,9 +39,9 @@ class Crossings {
     auto operator<=>(Place const&) const = default;
   };
 
-  // While it lives, notes whether this end writes a change of the place. While this end takes the
-  // peer's change there, that is a reactor's, made after the peer's. The innermost watch alone
-  // notes anything.
+  // While it lives, notes whether this end makes a change of the place that the peer is to take,
+  // written now or left in the flow for later. While this end takes the peer's change there, that
+  // is a reactor's, made after the peer's. The innermost watch alone notes anything.
   class Watch {
    public:
     Watch(Crossings& crossings, Place place)
@@ -52,7 +52,7 @@ class Crossings {
     Watch& operator=(Watch const&) = delete;
     ~Watch() { crossings_.watch_ = outer_; }
 
-    bool sawWrite() const { return sawWrite_; }
+    bool sawChange() const { return sawChange_; }
 
    private:
     friend class Crossings;
@@ -60,7 +60,7 @@ class Crossings {
     Crossings& crossings_;
     Place const place_;
     Watch* const outer_;
-    bool sawWrite_ = false;
+    bool sawChange_ = false;
   };
 
   Crossings(Out& out, bool decides) : out_(out), decides_(decides) {}
@@ -69,6 +69,8 @@ class Crossings {
   // for what a watch notes.
   bool decides() const { return decides_; }
 
+  // This end has made a change of the place that its flow is to write.
+  void made(Place const&);
   // This end has just finished writing a change of the place.
   void written(Place);
   // The acceptor's latest count of the initiator's changes. One that falls or that counts more

@@ -412,22 +412,28 @@ struct AddsAsItLeaves : Zorva::Script::Notifiee {
 };
 
 // The peer's addition of run 20 takes out the run that an end's host has under the key, and that
-// end's reactor adds a run, which it writes at once: a change made after taking the addition. Run
-// 20 put back and taken out again leaves the key empty at both ends, not the peer's run, which its
-// host still holds, at one of them; the peer's run stands beside another run. At the acceptor, the
-// initiator's addition crosses the acceptor's own; at the initiator, an acceptor that defers
-// replaces the run that both ends knew with one addition.
-TEST(ReactorAsTheMemberLeaves, WritesAChangeAfterThePeersAdditionThatStandsAtBoth) {
-  for (bool const atTheInitiator : {false, true}) {
+// end's reactor adds a run, which it writes at once or, at an initiator that defers, leaves in its
+// flow: a change made after taking the addition. Run 20 put back and taken out again leaves the key
+// empty at both ends, not the peer's run, which its host still holds, at one of them; the peer's
+// run stands beside another run. At the acceptor, the initiator's addition crosses the acceptor's
+// own; at the initiator, an acceptor that defers replaces the run that both ends knew with one
+// addition.
+TEST(ReactorAsTheMemberLeaves, MakesAChangeAfterThePeersAdditionThatStandsAtBoth) {
+  struct Case {
+    bool atTheInitiator;
+    bool initiatorDefers;
+  };
+  for (auto const [atTheInitiator, initiatorDefers] :
+       {Case{false, false}, Case{true, false}, Case{true, true}}) {
     for (unsigned const added : {20, 21}) {
-      SCOPED_TRACE(testing::Message() << atTheInitiator << " " << added);
+      SCOPED_TRACE(testing::Message() << atTheInitiator << " " << initiatorDefers << " " << added);
       CycleBreaker cycles;
       auto const lab = cycles.keep(Zorva::dirFactory("lab"));
       lab->testIs("one");
       if (atTheInitiator) lab->test("one")->runIs(20)->outputIs("known to both");
       Link initiator(Link::End::initiator);
       Link acceptor(Link::End::acceptor, {smallestBuffer, atTheInitiator ? Flag::alwaysDefer : 0});
-      initiator.publish(lab);
+      initiator.publish(lab, initiatorDefers ? Flag::alwaysDefer : 0);
       pump(initiator, acceptor);
       auto const copy = Kox::dynamicCast<Zorva::Dir>(acceptor.replica("lab"));
       auto const reactor = Kox::make<AddsAsItLeaves>(added);

@@ -36,16 +36,23 @@ inline void noteWritten(Adapter& adapter, Place place) {
   }
 }
 
-// Makes a change, and answers whether this end has written a change of that key of the row's
-// collection meanwhile.
+// This end has made a change of the place that its flow is to write.
+inline void noteMade(Adapter& adapter, Place const& place) {
+  if (Kox::NboAttrLog::Demuxer* const demuxer = adapter.streamDemuxer()) {
+    demuxer->crossings().made(place);
+  }
+}
+
+// Makes a change, and answers whether this end has made a change of that key of the row's
+// collection meanwhile that the peer is to take.
 template <class Row, class T, class Change>
-bool writesKey(StreamAdapterOf<T>& adapter, typename Row::Key const& key, Change const& change) {
+bool changesKey(StreamAdapterOf<T>& adapter, typename Row::Key const& key, Change const& change) {
   Kox::NboAttrLog::Demuxer* const demuxer = adapter.streamDemuxer();
   if (!demuxer) return change(), false;
   Kox::NboAttrLog::Crossings::Watch const watch(demuxer->crossings(),
                                                 {adapter.entityId(), Row::id, placeKey(key)});
   change();
-  return watch.sawWrite();
+  return watch.sawChange();
 }
 
 // Whether the flow still owes the peer the row's attribute.

@@ -256,11 +256,11 @@ void takeMember(StreamAdapterOf<T>& adapter, Inbound& message) {
     }
   } catch (Kox::NameInUseException const&) {
     if (in.cursor() != idPosition) throw;  // The member is bound, so this came from a reactor.
-    // A reactor may change the key as the member leaves, and what this end writes of that at once
-    // is a change made after taking the addition, which the peer takes: it stands at both ends,
-    // even once the reactor has emptied the key again.
-    bool const isRewritten = writesKey<Row>(adapter, key, removeForPeer);
-    if (isRewritten) return declined(), message.noteApplied();
+    // A reactor may change the key as the member leaves. What this end is free to send of that, at
+    // once or once its flow writes the key, is a change made after taking the addition, which the
+    // peer takes: it stands at both ends, even once the reactor has emptied the key again.
+    bool const isChangedHere = changesKey<Row>(adapter, key, removeForPeer);
+    if (isChangedHere) return declined(), message.noteApplied();
     ApplyingInbound const applying(adapter);
     member = findOrCreate();
     // A reactor has put one back: a new member of its host's, which stands, as when a reactor

@@ -79,8 +79,9 @@ void sendOrMarkKey(StreamAdapterOf<T>& adapter, Key const& key, bool namesEntiti
       permission == Permission::granted
           ? writesNow(adapter, Id, true) && writeOrInterrupt(adapter, Id, namesEntities, write)
           : !defer(adapter, Id);
-  if (sent && permission == Permission::granted) {
-    noteWritten(adapter, {adapter.entityId(), Id, placeKey(key)});
+  if (permission == Permission::granted) {
+    Place place(adapter.entityId(), Id, placeKey(key));
+    sent ? noteWritten(adapter, std::move(place)) : noteMade(adapter, place);
   }
   auto* const flow = adapter.ownFlow();
   if (!flow) return;
