@@ -422,17 +422,20 @@ TEST(ReactorAsTheMemberLeaves, MakesAChangeAfterThePeersAdditionThatStandsAtBoth
   struct Case {
     bool atTheInitiator;
     bool initiatorDefers;
+    bool acceptorDefers;
   };
-  for (auto const [atTheInitiator, initiatorDefers] :
-       {Case{false, false}, Case{true, false}, Case{true, true}}) {
+  for (auto const [atTheInitiator, initiatorDefers, acceptorDefers] :
+       {Case{false, false, false}, Case{false, false, true}, Case{true, false, true},
+        Case{true, true, true}}) {
     for (unsigned const added : {20, 21}) {
-      SCOPED_TRACE(testing::Message() << atTheInitiator << " " << initiatorDefers << " " << added);
+      SCOPED_TRACE(testing::Message() << atTheInitiator << " " << initiatorDefers << " "
+                                      << acceptorDefers << " " << added);
       CycleBreaker cycles;
       auto const lab = cycles.keep(Zorva::dirFactory("lab"));
       lab->testIs("one");
       if (atTheInitiator) lab->test("one")->runIs(20)->outputIs("known to both");
       Link initiator(Link::End::initiator);
-      Link acceptor(Link::End::acceptor, {smallestBuffer, atTheInitiator ? Flag::alwaysDefer : 0});
+      Link acceptor(Link::End::acceptor, {smallestBuffer, acceptorDefers ? Flag::alwaysDefer : 0});
       initiator.publish(lab, initiatorDefers ? Flag::alwaysDefer : 0);
       pump(initiator, acceptor);
       auto const copy = Kox::dynamicCast<Zorva::Dir>(acceptor.replica("lab"));
@@ -451,7 +454,8 @@ TEST(ReactorAsTheMemberLeaves, MakesAChangeAfterThePeersAdditionThatStandsAtBoth
         peers->outputIs("the peer's");
         copy->test("one")->runIs(20)->outputIs("the acceptor's");
         std::string const fromInitiator = taken(initiator);
-        deliver(initiator, taken(acceptor));
+        // A deferring acceptor's run is still in its flow as the initiator's arrives.
+        if (!acceptorDefers) deliver(initiator, taken(acceptor));
         deliver(acceptor, fromInitiator);
       }
       EXPECT_TRUE(reactor->hasAdded);

@@ -228,11 +228,11 @@ void takeMember(StreamAdapterOf<T>& adapter, Inbound& message) {
   // The acceptor's own member under the key, which the initiator has not heard of, crossed the
   // initiator's: it gives way to a new member, which has the initiator's values.
   if (crossedByPeer<Row>(adapter, key)) {
-    removeForPeer();
-    // A reactor has put one back outside a pass, which stands as below. It waits in the flow with
-    // no identifier, so the set operation would find it as if it were the peer's member, and bind
-    // it to `id`.
-    if ((owner.*Row::map)()[key]) return declined(), message.noteApplied();
+    // A reactor has changed the key outside a pass, which stands as below. A member that it put
+    // back waits in the flow with no identifier, so the set operation would find it as if it were
+    // the peer's member, and bind it to `id`.
+    bool const isChangedHere = changesKey<Row>(adapter, key, removeForPeer);
+    if (isChangedHere || (owner.*Row::map)()[key]) return declined(), message.noteApplied();
     // The removal's guard has cleared what the new member's notification is to find.
     adapter.kox_bitSet().set(Kox::Flag::applyingInbound);
   }
