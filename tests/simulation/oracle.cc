@@ -515,9 +515,16 @@ bool Oracle::mayBeLost(Fill const& fill) {
     std::set<Identity> const& others = touchedOtherwise_[name];
     return !others.contains(fill.fact.identity);
   };
+  // Only while the other's is promised: adopt may have discarded it since, for trees out of which
+  // the crossing took this one.
+  auto const isStillPromised = [&](Fill const& other) {
+    auto const fact = facts_.find(other.fact);
+    return fact != facts_.end() && fact->second.promised.contains(other.host);
+  };
   bool const isShared = std::ranges::any_of(fills_, [&](Fill const& other) {
     return other.host != fill.host && other.fact == fill.fact && other.isUnderRoot &&
-           !other.isExposed && !other.isUndone && isCalm(other.host) && isCalm(fill.host);
+           !other.isExposed && !other.isUndone && isCalm(other.host) && isCalm(fill.host) &&
+           isStillPromised(other);
   });
   bool const isPromised = isShared && fill.isUnderRoot && !fill.isUndone;
   return isCrossed && !isPromised;

@@ -30,7 +30,8 @@ namespace Simulation {
 //   - writes that cross may lose what they add: a key that a host filled in an entity, while
 //     another host changed that entity or an owner above it, or, out of the host's trees, what
 //     leads the trees to it there, before the next quiet point, is not promised; but when both
-//     filled the same key, and in a tree under a root, one of them stays;
+//     filled the same key, and in a tree under a root, one of them stays, unless adopt has
+//     discarded one of them since: the crossing may have taken the other away;
 //   - where writes cross, the initiator's prevail: what its host last did to a key (filled or
 //     emptied it), after the acceptor's host last did, stands at both ends at the quiet point; but
 //     only in a window without a new connection, and in a member of both hosts' trees, since a
