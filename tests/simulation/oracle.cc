@@ -437,6 +437,20 @@ void Oracle::linkWorkIs(bool works) {
   if (!linkWork_.empty()) return;
   judgeDeaths();
   forgiveTeardowns();
+  identifyNamedAnew();
+}
+
+void Oracle::identifyNamedAnew() {
+  for (Host const& host : hosts_) {
+    for (Entity* const entity : host.census()) {
+      Instance const* const instance = find(host, *entity);
+      if (!instance || instance->namesIt || !entity->hasEntityFlag(Entity::namedByPeer)) continue;
+      bool const isNamedHere = anyEndAt(host, [&](Connection const& connection, std::size_t end) {
+        return connection.namer(end, *entity) == Connection::Namer::thisEnd;
+      });
+      if (isNamedHere) identify(host, *entity);
+    }
+  }
 }
 
 void Oracle::forgiveTeardowns() {

@@ -181,6 +181,11 @@ class Oracle {
   Identity fresh();
   void identify(Host const&, Entity&);
   void identifyAll();
+  // Of the copies from earlier links that a link of their host's names now, as a transfer of the
+  // trees that the host publishes names their members: the peer's copies follow them from then on.
+  // A death may come before anything else looks at one, as when its host removes it, and the link
+  // forgets the name first; it is the death of the named entity all the same.
+  void identifyNamedAnew();
   void retire(Identity);
   bool isRetired(Identity identity) const { return retired_.at(identity); }
   Entities promisedOf(Host const&) const;
