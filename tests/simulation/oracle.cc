@@ -344,6 +344,12 @@ void Oracle::splitOff(Host const& host, Entity& entity, Instance& instance) {
     bool const isEmpty = fillers.promised.empty() && fillers.discardable.empty();
     fact = isEmpty ? facts_.erase(fact) : std::next(fact);
   }
+  // Its fills since the last quiet point go with it: another host's changes to the peer's entity
+  // crossed them all the same, and the crossings are judged under the copy's identity.
+  for (Fill& fill : fills_) {
+    if (fill.host == host.name() && fill.fact.identity == old)
+      fill.fact.identity = instance.identity;
+  }
 }
 
 void Oracle::forgiveFillsOf(Host const& host, Identity identity) {
