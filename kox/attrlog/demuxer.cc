@@ -53,6 +53,7 @@ void Demuxer::close() noexcept {
   }
   flowsIn_.emptyAllBucketsG();
   turnedAway_.clear();
+  declined_.clear();
   crossings_.clear();
 
   lingering.clear();
@@ -147,7 +148,14 @@ Demuxer::Admission Demuxer::admitsMember(Entity const* present, AttributeId coll
 }
 
 void Demuxer::turnAway(EntityId id) {
-  if (id.isUnified() && !isOwn(id)) turnedAway_.insert(id);
+  if (id.isUnified() && !isOwn(id)) {
+    turnedAway_.insert(id);
+    declined_.erase(id);
+  }
+}
+
+void Demuxer::noteDeclined(EntityId id) {
+  if (id.isUnified() && !isOwn(id) && !reactor(id)) declined_.insert(id);
 }
 
 void Demuxer::checkEphemeralEntityDeletion(Entity* member, EntityId const& id, bool refuse) const {

@@ -91,8 +91,16 @@ class Demuxer : public PtrInterface {
   // other is still refused.
   void turnAway(EntityId);
   bool isTurnedAway(EntityId id) const { return turnedAway_.contains(id); }
+  // The acceptor has declined the peer's announcement of a member under that identifier. One that
+  // is not bound here stays so, and what follows for it is skipped. Should the peer announce the
+  // member again before it has this end's answer, it has sent what the member holds already.
+  void noteDeclined(EntityId);
+  bool isDeclined(EntityId id) const { return declined_.contains(id); }
   // The peer will not use this identifier again.
-  void noteReleased(EntityId id) { turnedAway_.erase(id); }
+  void noteReleased(EntityId id) {
+    turnedAway_.erase(id);
+    declined_.erase(id);
+  }
   // With `refuse`, raises NameInUseException when `member` is bound to another identifier: the key
   // stands for a new entity now. A member with no identifier is an adopted one, and stays.
   void checkEphemeralEntityDeletion(Entity* member, EntityId const&, bool refuse) const;
@@ -138,6 +146,7 @@ class Demuxer : public PtrInterface {
   // that, it may announce them again in a form that could be applied, and would then think of two
   // entities as one.
   std::set<EntityId> turnedAway_;
+  std::set<EntityId> declined_;
 };
 
 }  // namespace Kox::NboAttrLog

@@ -131,6 +131,14 @@ void Receiver::deliverToEntity(MsgHeader const& header) {
   }
   // Each run holds the test that it is added to.
   if (entity->isCountNearlyFull()) throwMalformed("too many references to one entity");
+  // A member that this end declined, announced again: it holds what was skipped, so the peer is
+  // to name it anew and send all of it, and the addition is not taken.
+  if (addsMember && in_.remaining() >= sizeof(EntityId)) {
+    in_.cursorIs(in_.end() - sizeof(EntityId));
+    EntityId const member = in_.nextEntityId();
+    in_.cursorIs(payload);
+    if (demuxer_.isDeclined(member)) reportUnknown(member);
+  }
 
   switch (header.attributeId) {
     case Message::release:

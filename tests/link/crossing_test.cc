@@ -851,6 +851,24 @@ TEST_P(DeclinedAtAnAcceptor, ARunAnnouncedAgainMeanwhileBringsItsValues) {
   EXPECT_EQ(copy->test("one")->run(20)->passCount(), 7U);
 }
 
+// The same, where the initiator's second announcement arrives before the acceptor has written its
+// answer to the first, which then counts both: the acceptor answers unknown for the run, which the
+// initiator then names anew and sends whole.
+TEST_P(DeclinedAtAnAcceptor, ARunAnnouncedAgainBeforeTheAnswerBringsItsValues) {
+  lab->test("one")->runIs(20)->outputIs("the initiator's");
+  copy->test("one")->runIs(20)->outputIs("the acceptor's");
+  deliver(acceptor, taken(initiator));
+  EXPECT_TRUE(reactor->hasPutBack);
+  if (std::get<1>(GetParam())) copy->test("one")->runDel(20);
+  lab->test("one")->run(20)->passCountIs(7);
+  lab->test("one")->runNotify(20);
+  deliver(acceptor, taken(initiator));
+  pump(initiator, acceptor);
+  EXPECT_EQ(difference(lab, copy), "");
+  EXPECT_EQ(copy->test("one")->run(20)->output(), "the initiator's");
+  EXPECT_EQ(copy->test("one")->run(20)->passCount(), 7U);
+}
+
 // Crossing writes have left the initiator's run 20 unbound at the acceptor, which answers unknown
 // for it when the initiator refers to it. The initiator's pass over the runs then adds it again
 // under that identifier, and the acceptor's host puts a run of its own under the key meanwhile.

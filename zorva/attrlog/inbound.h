@@ -103,11 +103,13 @@ void transferAgain(StreamAdapterOf<T>& adapter, typename Row::Key const& key,
 }
 
 // The acceptor has not taken the initiator's change of a key, which the initiator now thinks it
-// holds. What the key holds here goes back, after an acknowledgement that covers that change.
+// holds. What the key holds here goes back, after an acknowledgement that covers that change. The
+// member that the change announced, if it is not bound here, is noted as declined.
 template <class Row, class T>
-void sendBack(StreamAdapterOf<T>& adapter, typename Row::Key const& key) {
+void sendBack(StreamAdapterOf<T>& adapter, typename Row::Key const& key, Kox::EntityId declined) {
   Kox::NboAttrLog::Demuxer* const demuxer = adapter.streamDemuxer();
   if (!demuxer || demuxer->crossings().decides()) return;
+  demuxer->noteDeclined(declined);
   bool const applying = adapter.hasFlag(Kox::Flag::applyingInbound);
   adapter.kox_bitSet().clear(Kox::Flag::applyingInbound);
   Kox::ScopeGuard const restored(
@@ -192,7 +194,7 @@ void takeMember(StreamAdapterOf<T>& adapter, Inbound& message) {
   // Not taken, because the member died or was removed here meanwhile, or a reactor's stands.
   auto const declined = [&] {
     in.skipRest();
-    sendBack<Row>(adapter, key);
+    sendBack<Row>(adapter, key, id);
   };
   using Admission = Kox::NboAttrLog::Demuxer::Admission;
   switch (demuxer ? demuxer->admitsMember((owner.*Row::map)()[key], Row::id, id)
