@@ -81,7 +81,8 @@ void Oracle::died(Host const& host, Entity const& entity) {
     return forgiveFillsOf(host, instance.identity);
   }
   if (!isNamedHere || isRetired(instance.identity)) return;
-  bool const isHostsDoing = instance.isLetGo || instance.isTakenOut || instance.isDropped;
+  bool const isHostsDoing = instance.isLetGo || instance.isTakenOut || instance.isDropped ||
+                            belowCopies_.contains(instance.identity);
   if (!linkWork_.empty() && !host.isChanging() && !isHostsDoing) {
     return deaths_.push_back(instance.identity);
   }
@@ -317,12 +318,27 @@ void Oracle::ownNow(Host const& host, Entity& entity) {
 }
 
 Host const* Oracle::closingIs(Host const* host) {
+  belowCopies_.clear();
   if (!host) return std::exchange(closing_, host);
+  // Before the copies that the host answers for become its own.
+  for (Entity* const entity : host->census()) {
+    Instance* const instance = find(*host, *entity);
+    if (instance && isBelowCopy(*host, *entity)) belowCopies_.insert(instance->identity);
+  }
   for (Entity* const entity : host->census()) {
     Instance* const instance = find(*host, *entity);
     if (instance && instance->isAnsweredFor) splitOff(*host, *entity, *instance);
   }
   return std::exchange(closing_, host);
+}
+
+bool Oracle::isBelowCopy(Host const& host, Entity const& entity) {
+  for (Ptr<Entity> owner = Kox::NboAttrLog::replicableParent(entity); owner;
+       owner = Kox::NboAttrLog::replicableParent(*owner)) {
+    Instance const* const above = find(host, *owner);
+    if (above && !above->namesIt && owner->hasEntityFlag(Entity::namedByPeer)) return true;
+  }
+  return false;
 }
 
 // What the host filled in its copy stays with the copy, and no longer concerns the peer's entity.

@@ -47,7 +47,8 @@ namespace Simulation {
 //   - a link that closes lets go of the copies that its host's trees do not hold, and with one
 //     goes what the host filled in it and the bytes in flight had yet to bring to the end that
 //     named it; so it goes with a copy that dies while no link binds it, as after its host took
-//     it out of its trees while cut off;
+//     it out of its trees while cut off. A member that the host named below such a copy dies
+//     with it, as one that the host let go of: its copies elsewhere go as it did;
 //   - once the end that named an entity has let go of it, the release empties its copies. That
 //     end's host let it go, or took it out of its trees (one of no owner by dropping a reference
 //     to it, a member below by removing an owner above that died of it) and filled no key with it
@@ -171,6 +172,8 @@ class Oracle {
   // another host has a copy of it that an earlier link made: no link can bind the two again, since
   // a transfer binds only the members of a tree, and an announcement makes a new copy.
   bool isCutOff(Host const&, Entity&, Instance const&);
+  // Whether an owner above the entity is a copy.
+  bool isBelowCopy(Host const&, Entity const&);
   // Notes that a change of the host's took what the host names out of its trees.
   void takeOut(Host const&, Entity const&, Instance&);
   // Notes that the members below it, which the host names, went out of its trees with it.
@@ -265,6 +268,10 @@ class Oracle {
   // began: a reactor may make a call, as when it closes the link.
   std::vector<std::map<Host const*, std::size_t>> linkWork_;
   Host const* closing_ = nullptr;
+  // While a host's link closes, what is below the copies that it may let go of, by identity. What
+  // the host names there dies with such a copy, as one that its host let go of: the link does not
+  // keep what its host's trees do not hold.
+  std::set<Identity> belowCopies_;
   // The identities whose named entity a link let go of, to be judged once it is done.
   std::vector<Identity> deaths_;
   // The identities that the link changed in this call while nothing that a host keeps led to them.
