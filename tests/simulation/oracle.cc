@@ -376,6 +376,11 @@ void Oracle::splitOff(Host const& host, Entity& entity, Instance& instance) {
     if (fill.host == host.name() && fill.fact.identity == old)
       fill.fact.identity = instance.identity;
   }
+  // So does a teardown that had begun in it, as when a reactor that the teardown runs changes the
+  // copy: what the host filled before the teardown began goes all the same.
+  if (auto const drifting = adrift_.find(old); drifting != adrift_.end()) {
+    adrift_.try_emplace(instance.identity, drifting->second);
+  }
 }
 
 void Oracle::forgiveFillsOf(Host const& host, Identity identity) {
