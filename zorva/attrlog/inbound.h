@@ -234,7 +234,7 @@ void takeMember(StreamAdapterOf<T>& adapter, Inbound& message) {
     // back waits in the flow with no identifier, so the set operation would find it as if it were
     // the peer's member, and bind it to `id`.
     bool const isChangedHere = changesKey<Row>(adapter, key, removeForPeer);
-    if (isChangedHere || (owner.*Row::map)()[key]) return declined(), message.noteApplied();
+    if (isChangedHere) return declined(), message.noteApplied();
     // The removal's guard has cleared what the new member's notification is to find.
     adapter.kox_bitSet().set(Kox::Flag::applyingInbound);
   }
