@@ -65,8 +65,12 @@ void Oracle::watched(Host const& host, Entity& entity) {
 
 void Oracle::died(Host const& host, Entity const& entity) {
   if (host.isChanging()) diedWhileChanging_[&host].insert(&entity);
-  // A death that the host's change brought about took the members below out of its trees too.
-  if (host.isChanging()) takeOutBelow(host, entity);
+  // A death that the host's change brought about took the members below out of its trees too, and
+  // dropped what the entity referred to, as a run its test.
+  if (host.isChanging()) {
+    takeOutBelow(host, entity);
+    dropReferencesOf(host, entity);
+  }
   Instances& instances = instances_[&host];
   auto const found = instances.find(&entity);
   if (found == instances.end()) return;
@@ -113,6 +117,12 @@ void Oracle::takeOut(Host const& host, Entity const& entity, Instance& instance)
   if (isNamedHere && !isRoot && !Kox::NboAttrLog::replicableParent(entity)) {
     instance.isTakenOut = true;
   }
+}
+
+void Oracle::dropReferencesOf(Host const& host, Entity const& dying) {
+  Entities referred;
+  dying.koxAttrLogType()->appendReferences(dying, referred);
+  for (Ptr<Entity> const& entity : referred) referenceDropped(host, *entity);
 }
 
 void Oracle::takeOutBelow(Host const& host, Entity const& top) {

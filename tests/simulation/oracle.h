@@ -130,8 +130,8 @@ class Oracle {
     // which no change of the host's has filled a key, nor referred to it, since.
     bool isTakenOut = false;
     // By its host too, since the last quiet point: a change of the host's dropped a reference to
-    // it, which the peer's copy may still hold, and may have been all that the peer's trees led to
-    // it by when the peer settled.
+    // it, or one that what the change killed held, as a run its test, which the peer's copy may
+    // still hold, and may have been all that the peer's trees led to it by when the peer settled.
     bool isDropped = false;
   };
   using Instances = std::unordered_map<Entity const*, Instance>;
@@ -178,6 +178,8 @@ class Oracle {
   void takeOut(Host const&, Entity const&, Instance&);
   // Notes that the members below it, which the host names, went out of its trees with it.
   void takeOutBelow(Host const&, Entity const& top);
+  // Notes that a change of the host's, which the entity dies of, dropped what it referred to.
+  void dropReferencesOf(Host const&, Entity const& dying);
   Instance* find(Host const&, Entity const&);
   // The instance of what holds the key, unless that died during the host's change.
   Instance* holderOf(Host const&, Key const&, std::set<void const*> const& died);
