@@ -817,8 +817,8 @@ TEST_F(PutBackAtADeferringAcceptor, ARunThatAReactorPutsBackStandsWhileItWaits) 
 // As above, at an acceptor that defers or one that does not, but the initiator's host changes its
 // run and announces it again before the acceptor's answer arrives: the run put back, or the empty
 // key once the acceptor's host has taken that out. The acceptor took nothing for the run that it
-// declined, and takes the second announcement as that of a new run, which the initiator's values
-// have to follow.
+// declined, and answers the second announcement with unknown: the initiator names the run anew and
+// sends it whole.
 class DeclinedAtAnAcceptor : public PutBackAtADeferringAcceptor,
                              public testing::WithParamInterface<std::tuple<bool, bool>> {
  protected:
@@ -870,12 +870,11 @@ TEST_P(DeclinedAtAnAcceptor, ARunAnnouncedAgainBeforeTheAnswerBringsItsValues) {
 }
 
 // Crossing writes have left the initiator's run 20 unbound at the acceptor, which answers unknown
-// for it when the initiator refers to it. The initiator's pass over the runs then adds it again
-// under that identifier, and the acceptor's host puts a run of its own under the key meanwhile.
-// That run gives way to the initiator's, which is announced anew: the end of the pass does not
-// leave the key empty at both ends.
-TEST(AnsweredUnknown, AMemberThatThePassAddsAgainStandsAgainstTheAcceptorsAtBoth) {
-  using Kox::NboAttrLog::Message;
+// for it when the initiator refers to it. The initiator's host announces the run again, and the
+// acceptor's host has put a run of its own under the key meanwhile. That run gives way to the
+// initiator's, which is announced anew: the acceptor's change, which crossed the addition, does not
+// take the initiator's run out at both ends.
+TEST(AnsweredUnknown, AMemberThatTheInitiatorAddsAgainStandsAgainstTheAcceptorsAtBoth) {
   for (std::uint32_t const flags : {0U, Flag::alwaysDefer}) {
     SCOPED_TRACE(flags);
     CycleBreaker cycles;
@@ -889,25 +888,15 @@ TEST(AnsweredUnknown, AMemberThatThePassAddsAgainStandsAgainstTheAcceptorsAtBoth
     auto const adapter = copy->test("one")->run(20)->koxNboAttrLogSa(nullptr);
     adapter->streamDemuxer()->retire(*adapter);
 
-    // The acceptor's announcement of "one" crosses the initiator's, which then transfers it whole.
+    // The reference to the run is answered unknown, and the addition that follows it is skipped.
     lab->contextIs(lab->test("one")->run(20));
-    lab->testNotify("one");
-    copy->testNotify("one");
-    std::string const fromInitiator = taken(initiator);
-    deliver(initiator, taken(acceptor));
-    deliver(acceptor, fromInitiator);
-    lab->contextIs(nullptr);
-    std::vector<Frame> const frames = Fuzz::framesOf(taken(initiator));
-    auto const isBegin = [](Frame const& frame) {
-      return frame.number == Message::marker &&
-             Fuzz::wordAt<std::int32_t>(frame.payload, 0) == Zorva::Script::Attr::run;
-    };
-    std::size_t const begin = std::ranges::find_if(frames, isBegin) - frames.begin();
-    ASSERT_LT(begin, frames.size());
-    for (std::size_t at = 0; at <= begin; ++at) tell(acceptor, frames[at]);
+    lab->test("one")->runNotify(20);
     copy->test("one")->runDel(20);
     copy->test("one")->runIs(20)->outputIs("the acceptor's");
-    for (std::size_t at = begin + 1; at < frames.size(); ++at) tell(acceptor, frames[at]);
+    std::string const fromAcceptor = taken(acceptor);
+    deliver(acceptor, taken(initiator));
+    deliver(initiator, fromAcceptor);
+    lab->contextIs(nullptr);
     pump(initiator, acceptor);
 
     EXPECT_EQ(difference(lab, copy), "");
@@ -1073,6 +1062,44 @@ TEST(CutPass, AnEntryThatTheInitiatorSetsOnTheNextLinkStandsAtBoth) {
   EXPECT_EQ(difference(lab, copy), "");
   EXPECT_EQ(copy->test("one")->argv(0), "the initiator's");
   EXPECT_EQ(copy->test("one")->argv(1).size(), 40 * KiB);
+}
+
+// The initiator's host replaces run 20 while the acceptor's host takes the run out and adds one of
+// its own: the initiator skips both of the acceptor's changes, and its run stands. The acceptor's
+// host changes the run once it has taken any part of what the initiator sends next, and the change
+// stands at both ends: nothing that the initiator sends later counts as crossing it.
+TEST(CrossedReplacement, AChangeThatTheAcceptorMakesOnceItHasTheInitiatorsRunStands) {
+  for (std::size_t before = 0;; ++before) {
+    SCOPED_TRACE("the acceptor changes the run after " + std::to_string(before) + " messages");
+    CycleBreaker cycles;
+    auto const lab = cycles.keep(Zorva::dirFactory("lab"));
+    lab->testIs("one")->runIs(20)->outputIs("known to both");
+    Link initiator(Link::End::initiator);
+    Link acceptor(Link::End::acceptor);
+    initiator.publish(lab);
+    pump(initiator, acceptor);
+    auto const copy = Kox::dynamicCast<Zorva::Dir>(acceptor.replica("lab"));
+
+    lab->test("one")->runDel(20);
+    lab->test("one")->runIs(20)->outputIs("the initiator's");
+    copy->test("one")->runDel(20);
+    copy->test("one")->runIs(20)->outputIs("the acceptor's");
+    std::string const fromInitiator = taken(initiator);
+    deliver(initiator, taken(acceptor));
+    deliver(acceptor, fromInitiator);
+
+    std::vector<Frame> const frames = Fuzz::framesOf(taken(initiator));
+    for (std::size_t at = 0; at < std::min(before, frames.size()); ++at) tell(acceptor, frames[at]);
+    copy->test("one")->run(20)->passCountIs(9);
+    for (std::size_t at = before; at < frames.size(); ++at) tell(acceptor, frames[at]);
+    pump(initiator, acceptor);
+
+    EXPECT_EQ(difference(lab, copy), "");
+    EXPECT_EQ(lab->test("one")->run(20)->output(), "the initiator's");
+    EXPECT_EQ(lab->test("one")->run(20)->passCount(), 9U);
+    for (auto const& end : {lab, copy}) end->test("one")->runDelAll();
+    if (before >= frames.size()) break;
+  }
 }
 
 }  // namespace

@@ -169,8 +169,7 @@ INSTANTIATE_TEST_SUITE_P(, SkippedNaming, testing::ValuesIn(namings),
                          [](auto const& info) { return std::string(info.param.name); });
 
 // The acceptor's change crossed the initiator's, which let go of the entity that it names. The
-// initiator skips it, and asks the acceptor neither about that entity nor for the change again. (A
-// member that stands against the skipped one may follow its announcement whole again.)
+// initiator skips it, and asks the acceptor neither about that entity nor for the change again.
 TEST_P(SkippedNaming, TheInitiatorAsksNothingAboutAnEntityThatItLetGo) {
   Naming const& naming = GetParam();
   naming.initiators(*lab);

@@ -153,16 +153,6 @@ void Oracle::changed(Host const& host, Entity& owner, Keys const& before, Keys c
     while (Ptr<Entity> const next = Kox::NboAttrLog::replicableParent(*top)) top = next;
     std::vector<Identity> const referrers = wayTo(host, *top);
     way.insert(way.end(), referrers.begin(), referrers.end());
-    // Where the host took it out of its trees, another host's copy may still be a member: a change
-    // of that host's above it there crosses the removal, and the initiator's member then follows
-    // its addition whole again, over what the host filled in it meanwhile.
-    for (auto const& [other, copies] : instances_) {
-      for (auto const& [copy, copyInstance] : copies) {
-        if (copyInstance.identity != instance->identity) continue;
-        std::vector<Identity> const above = ownersOf(*other, *copy).first;
-        way.insert(way.end(), above.begin(), above.end());
-      }
-    }
   }
   bool const fillsOnly = std::ranges::includes(after, before);
   if (!fillsOnly || after.size() != before.size() + 1)

@@ -89,19 +89,6 @@ void removeKey(StreamAdapterOf<T>& adapter, T& entity, typename Row::Key const& 
   }
 }
 
-// The peer may have skipped an announcement of the member under a key, and with it all that
-// followed for the member's identifier. So the member's transfer follows its announcement again:
-// now, or when the owner's flow sends the key. `announce` may send the key itself.
-template <class Row, class T, class Announce>
-void transferAgain(StreamAdapterOf<T>& adapter, typename Row::Key const& key,
-                   Announce const& announce) {
-  auto* const member = (adapter.entity()->*Row::map)()[key];
-  auto const bound = member ? adapterOfMember(*member, adapter.nboAttrLogOut()) : nullptr;
-  if (bound) bound->kox_bitSet().clear(Kox::Flag::transferScheduled);
-  announce();
-  if (bound && !owes<Row>(adapter, key)) bound->doThis();
-}
-
 // The acceptor has not taken the initiator's change of a key, which the initiator now thinks it
 // holds. What the key holds here goes back, after an acknowledgement that covers that change. The
 // member that the change announced, if it is not bound here, is noted as declined.
@@ -115,17 +102,13 @@ void sendBack(StreamAdapterOf<T>& adapter, typename Row::Key const& key, Kox::En
   Kox::ScopeGuard const restored(
       [&] { adapter.kox_bitSet().set(Kox::Flag::applyingInbound, applying); });
   // The initiator may have skipped this end's earlier announcement of the member, when it crossed
-  // its own change of the key.
-  transferAgain<Row>(adapter, key, [&] { runCallback<Row>(adapter, key); });
-}
-
-// At the initiator, which skips the acceptor's change of a key that crossed its own. That change
-// may be the acceptor's answer to an announcement of the member under the key that it declined, and
-// then it took nothing for the member's identifier; this end's announcement of the member since,
-// which stands, is to it that of a new member.
-template <class Row, class T>
-void keepOwnMember(StreamAdapterOf<T>& adapter, typename Row::Key const& key) {
-  if constexpr (Row::kind == Kind::owned) transferAgain<Row>(adapter, key, [] {});
+  // its own change of the key, and with it all that followed for the member's identifier. So the
+  // member's transfer follows its announcement again: now, or when the owner's flow sends the key.
+  auto* const member = (adapter.entity()->*Row::map)()[key];
+  auto const bound = member ? adapterOfMember(*member, adapter.nboAttrLogOut()) : nullptr;
+  if (bound) bound->kox_bitSet().clear(Kox::Flag::transferScheduled);
+  runCallback<Row>(adapter, key);
+  if (bound && !owes<Row>(adapter, key)) bound->doThis();
 }
 
 template <class Row, class T>
@@ -133,7 +116,7 @@ void takeRemoval(StreamAdapterOf<T>& adapter, Inbound& message) {
   auto const key = nextValue<typename Row::Key>(message.source());
   message.requireAllRead();
   if (!message.applies()) return runCallback<Row>(adapter, key);
-  if (crossesOwn<Row>(adapter, key)) return keepOwnMember<Row>(adapter, key);
+  if (crossesOwn<Row>(adapter, key)) return;
   removeKey<Row>(adapter, *adapter.entity(), key);
 }
 
@@ -183,8 +166,7 @@ void takeMember(StreamAdapterOf<T>& adapter, Inbound& message) {
   Kox::NboAttrLog::In& in = message.source();
   if (crossesOwn<Row>(adapter, key)) {
     message.passOver();
-    in.skipRest();
-    return keepOwnMember<Row>(adapter, key);
+    return in.skipRest();
   }
 
   T& owner = *adapter.entity();
