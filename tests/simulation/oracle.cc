@@ -90,6 +90,9 @@ void Oracle::died(Host const& host, Entity const& entity) {
   if (!linkWork_.empty() && !host.isChanging() && !isHostsDoing) {
     return deaths_.push_back(instance.identity);
   }
+  // The members below die of it too, even where a link brought the death about later, as once the
+  // peer has settled: they went out of the host's trees with it.
+  takeOutBelow(host, entity);
   retire(instance.identity);
 }
 
