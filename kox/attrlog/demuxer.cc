@@ -135,6 +135,7 @@ Demuxer::Admission Demuxer::admitsMember(Entity const* present, AttributeId coll
     bool const hasDiedHere = isOwn(id) && serialOf(id) > 0 && serialOf(id) <= lastSerial_;
     if (hasDiedHere) return Admission::overtaken;
     if (isTurnedAway(id)) return Admission::unknown;
+    if (isDeclined(id)) return reportUnknown(id), Admission::unknown;
     requireFreshPeerId(id);
   } else if (Entity const* const entity = bound->koxNotifierEntity(); entity != present) {
     bool const wasRemovedHere = entity && !entity->parent() && entity->parentAttrId() == collection;
@@ -152,6 +153,15 @@ void Demuxer::turnAway(EntityId id) {
     turnedAway_.insert(id);
     declined_.erase(id);
   }
+}
+
+// An identifier of the peer's stays unbound until its release, since the answer makes the peer
+// name that entity anew.
+void Demuxer::reportUnknown(EntityId id) {
+  if (id == logId) return;
+  turnAway(id);
+  noteRequestWritten();
+  out_->write({id, Message::unknown});
 }
 
 void Demuxer::noteDeclined(EntityId id) {

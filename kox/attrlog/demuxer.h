@@ -91,9 +91,10 @@ class Demuxer : public PtrInterface {
   // other is still refused.
   void turnAway(EntityId);
   bool isTurnedAway(EntityId id) const { return turnedAway_.contains(id); }
-  // The acceptor has declined the peer's announcement of a member under that identifier. One that
-  // is not bound here stays so, and what follows for it is skipped. Should the peer announce the
-  // member again before it has this end's answer, it has sent what the member holds already.
+  // This end has not taken the peer's announcement of a member under that identifier: the acceptor
+  // declined it, or the initiator skipped it as crossing a change of its own. One that is not bound
+  // here stays so, and what follows for it is skipped. Should the peer announce the member again,
+  // it has sent what the member holds already, so the announcement is answered unknown.
   void noteDeclined(EntityId);
   bool isDeclined(EntityId id) const { return declined_.contains(id); }
   // The peer will not use this identifier again.
@@ -117,6 +118,12 @@ class Demuxer : public PtrInterface {
     return flow && flow->isArriving(attribute);
   }
 
+  // Asks the peer to name the entity anew and send all of it, and turns the identifier away.
+  void reportUnknown(EntityId);
+  // Unknowns and resends, which the peer answers: a settlement that counts all of them settles.
+  void noteRequestWritten() { ++requestsWritten_; }
+  std::uint32_t requestsWritten() const { return requestsWritten_; }
+
   // How many enumeration numbers have arrived that this end has no word for.
   std::uint32_t unknownEnums() const { return unknownEnums_; }
   void unknownEnumsInc(std::uint32_t count) { unknownEnums_ += count; }
@@ -134,6 +141,7 @@ class Demuxer : public PtrInterface {
   State state_ = connected;
   bool knowsPeerEntities_ = false;
   std::uint32_t unknownEnums_ = 0;
+  std::uint32_t requestsWritten_ = 0;
   std::exception_ptr failure_;
   std::atomic<std::thread::id> thread_{std::this_thread::get_id()};
   FlowScheduler scheduler_;

@@ -100,7 +100,7 @@ void Receiver::deliver(MsgHeader const& header) {
       // With no count, the peer has read no request.
       std::uint32_t const requests = in_.remaining() == 0 ? 0 : in_.nextU32();
       requireAllRead(in_);
-      return demuxer_.custody().settle(requests == requestsWritten_);
+      return demuxer_.custody().settle(requests == demuxer_.requestsWritten());
     }
     case Message::publish:
       return takePublish(id);
@@ -131,15 +131,6 @@ void Receiver::deliverToEntity(MsgHeader const& header) {
   }
   // Each run holds the test that it is added to.
   if (entity->isCountNearlyFull()) throwMalformed("too many references to one entity");
-  // A member that this end declined, announced again: it holds what was skipped, so the peer is
-  // to name it anew and send all of it, and the addition is not taken.
-  if (addsMember && in_.remaining() >= sizeof(EntityId)) {
-    in_.cursorIs(in_.end() - sizeof(EntityId));
-    EntityId const member = in_.nextEntityId();
-    in_.cursorIs(payload);
-    if (demuxer_.isDeclined(member)) reportUnknown(member);
-  }
-
   switch (header.attributeId) {
     case Message::release:
       requireAllRead(in_);
@@ -164,7 +155,7 @@ void Receiver::deliverToEntity(MsgHeader const& header) {
   if (addsMember) return reportUnknownMember();
 
   Ptr<Out> const& out = demuxer_.out();
-  ++requestsWritten_;
+  demuxer_.noteRequestWritten();
   out->nextHeaderIs({header.entityId, Message::resend});
   out << Out::payloadBegin << header.attributeId;
   while (in_.remaining() > 0) out->nextWordIs(in_.nextU8());
@@ -288,14 +279,7 @@ std::uint32_t Receiver::nextSectionSize(Out::PayloadSection section) {
   return in_.nextU32();
 }
 
-// An identifier of the peer's stays unbound until its release, since the answer makes the peer
-// name that entity anew.
-void Receiver::reportUnknown(EntityId id) {
-  if (id == logId) return;
-  demuxer_.turnAway(id);
-  ++requestsWritten_;
-  demuxer_.out()->write({id, Message::unknown});
-}
+void Receiver::reportUnknown(EntityId id) { demuxer_.reportUnknown(id); }
 
 // The announcement at the cursor was not applied. The peer must not think that it was.
 void Receiver::reportUnknownMember() {

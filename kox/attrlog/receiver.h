@@ -43,7 +43,6 @@ class Receiver {
   FlagSet replicaFlags_;
   EntityId comingRoot_;  // Published, with its creation message still to come.
   std::uint32_t requestsRead_ = 0;
-  std::uint32_t requestsWritten_ = 0;  // Unknowns and resends, which the peer answers.
 };
 
 }  // namespace Kox::NboAttrLog

@@ -522,6 +522,63 @@ TEST(FirstTransfer, AMemberMadeBeforeItsAnnouncementArrivesWithWhatItHolds) {
   }
 }
 
+// A host whose reactor, as one of its suites leaves, announces the other again.
+struct AnnouncesTheOther : Zorva::Dir::Notifiee {
+  void onSuite(Kox::Name key) override {
+    auto const lab = notifier();
+    Kox::Name const other(key == "k0" ? "k1" : "k0");
+    if (lab->suite(key) || !lab->suite(other) || std::exchange(hasAnnounced, true)) return;
+    lab->suiteNotify(other);
+    announced = other;
+  }
+  bool hasAnnounced = false;
+  Kox::Name announced;
+};
+
+// While the first transfer arrives, the acceptor's host adds suites k0 and k1 and describes them,
+// before the pass over the suites begins. The initiator skips the additions, which crossed the
+// pass, and the descriptions of suites that it does not have. As the pass's end takes one suite out
+// at the acceptor, a reactor announces the other again, a change made after taking the pass, which
+// stands at both: the initiator answers unknown for the identifier that it skipped, and the
+// acceptor names that suite anew and sends all of it.
+TEST(FirstTransfer, AMemberThatTheInitiatorSkippedAndTheAcceptorAnnouncesAgainComesWhole) {
+  using Kox::NboAttrLog::Message;
+  CycleBreaker cycles;
+  auto const lab = cycles.keep(Zorva::dirFactory("lab"));
+  auto const copy = cycles.keep(Zorva::dirFactory("lab"));
+  lab->testIs("one");
+  Link initiator{Link::End::initiator, {smallestBuffer, {}}};
+  Link acceptor{Link::End::acceptor, {smallestBuffer, {}}};
+  acceptor.adopt(copy);
+  initiator.publish(lab);
+  std::vector<Frame> const frames = Fuzz::framesOf(taken(initiator));
+  std::size_t const begin = std::ranges::find_if(frames, [](Frame const& frame) {
+                              return frame.number == Message::marker &&
+                                     Fuzz::wordAt<std::int32_t>(frame.payload, 0) ==
+                                         Zorva::Dir::Attr::suite;
+                            }) - frames.begin();
+  ASSERT_LT(begin, frames.size());
+  for (std::size_t at = 0; at < begin; ++at) tell(acceptor, frames[at]);
+  auto const reactor = Kox::make<AnnouncesTheOther>();
+  reactor->notifierIs(copy);
+  reactor->isRegisteredNotifieeIs(true);
+  for (char const* const name : {"k0", "k1"}) copy->suiteIs(name)->descriptionIs(name);
+  std::string const fromAcceptor = taken(acceptor);
+  for (std::size_t at = begin; at < frames.size(); ++at) tell(acceptor, frames[at]);
+  reactor->notifierIs(nullptr);
+  ASSERT_TRUE(reactor->hasAnnounced);
+
+  deliver(initiator, fromAcceptor);
+  deliver(initiator, taken(acceptor));
+  std::vector<Frame> const answered = Fuzz::framesOf(carried(initiator, acceptor));
+  EXPECT_EQ(std::ranges::count(answered, Message::unknown, &Frame::number), 1);
+  pump(initiator, acceptor);
+  EXPECT_EQ(difference(lab, copy), "");
+  auto const suite = lab->suite(reactor->announced);
+  ASSERT_TRUE(suite);
+  EXPECT_EQ(suite->description(), reactor->announced);
+}
+
 // The count can neither fall nor pass what the initiator has sent.
 TEST_F(Crossing, AnAcknowledgementThatFallsOrRunsAheadIsRefused) {
   auto const acknowledgement = [](std::uint64_t count) {

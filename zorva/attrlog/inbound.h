@@ -164,15 +164,16 @@ void takeMember(StreamAdapterOf<T>& adapter, Inbound& message) {
   message.requireAllRead(sizeof(Kox::EntityId));  // The member's adapter reads its identifier.
   if (!message.applies()) return runCallback<Row>(adapter, key);
   Kox::NboAttrLog::In& in = message.source();
+  Kox::NboAttrLog::Demuxer* const demuxer = adapter.streamDemuxer();
+  auto const idPosition = in.cursor();
+  Kox::EntityId const id = in.peekEntityId();
   if (crossesOwn<Row>(adapter, key)) {
+    demuxer->noteDeclined(id);
     message.passOver();
     return in.skipRest();
   }
 
   T& owner = *adapter.entity();
-  Kox::NboAttrLog::Demuxer* const demuxer = adapter.streamDemuxer();
-  auto const idPosition = in.cursor();
-  Kox::EntityId const id = in.peekEntityId();
   // Not taken, because the member died or was removed here meanwhile, or a reactor's stands.
   auto const declined = [&] {
     in.skipRest();
