@@ -552,11 +552,11 @@ TEST(FirstTransfer, AMemberThatTheInitiatorSkippedAndTheAcceptorAnnouncesAgainCo
   acceptor.adopt(copy);
   initiator.publish(lab);
   std::vector<Frame> const frames = Fuzz::framesOf(taken(initiator));
-  std::size_t const begin = std::ranges::find_if(frames, [](Frame const& frame) {
-                              return frame.number == Message::marker &&
-                                     Fuzz::wordAt<std::int32_t>(frame.payload, 0) ==
-                                         Zorva::Dir::Attr::suite;
-                            }) - frames.begin();
+  auto const isSuitesMarker = [](Frame const& frame) {
+    return frame.number == Message::marker &&
+           Fuzz::wordAt<std::int32_t>(frame.payload, 0) == Zorva::Dir::Attr::suite;
+  };
+  std::size_t const begin = std::ranges::find_if(frames, isSuitesMarker) - frames.begin();
   ASSERT_LT(begin, frames.size());
   for (std::size_t at = 0; at < begin; ++at) tell(acceptor, frames[at]);
   auto const reactor = Kox::make<AnnouncesTheOther>();
@@ -830,8 +830,9 @@ TEST_F(PutBackAtADeferringAcceptor, AMemberThatAReactorPutsBackForTheAcceptorsSt
 
 // The acceptor's host takes the initiator's member out and puts one of its own under the key, while
 // the initiator's host announces its member there again. The initiator skips the acceptor's
-// addition, and with it the new member's values; the acceptor's member stands, and its values
-// follow when the acceptor sends it back. A member that waited in the flow had its transfer then.
+// addition, and with it the new member's values; the acceptor declines the announcement of a member
+// removed there, and sends its own back. The initiator answers unknown for the member whose values
+// it skipped, and the acceptor names it anew and sends it whole.
 TEST(SentBack, AMemberThatTheAcceptorSendsBackBringsItsValues) {
   for (std::uint32_t const flags : {0U, Flag::alwaysDefer}) {
     SCOPED_TRACE(flags);

@@ -101,14 +101,7 @@ void sendBack(StreamAdapterOf<T>& adapter, typename Row::Key const& key, Kox::En
   adapter.kox_bitSet().clear(Kox::Flag::applyingInbound);
   Kox::ScopeGuard const restored(
       [&] { adapter.kox_bitSet().set(Kox::Flag::applyingInbound, applying); });
-  // The initiator may have skipped this end's earlier announcement of the member, when it crossed
-  // its own change of the key, and with it all that followed for the member's identifier. So the
-  // member's transfer follows its announcement again: now, or when the owner's flow sends the key.
-  auto* const member = (adapter.entity()->*Row::map)()[key];
-  auto const bound = member ? adapterOfMember(*member, adapter.nboAttrLogOut()) : nullptr;
-  if (bound) bound->kox_bitSet().clear(Kox::Flag::transferScheduled);
   runCallback<Row>(adapter, key);
-  if (bound && !owes<Row>(adapter, key)) bound->doThis();
 }
 
 template <class Row, class T>
