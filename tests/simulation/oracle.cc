@@ -200,6 +200,9 @@ void Oracle::changed(Host const& host, Entity& owner, Keys const& before, Keys c
       trace("  ", host.name(), " fills ", describe({instance->identity, key}));
       fillers.promised.insert(host.name());
       awaitScan(host, owner, {instance->identity, key});
+      if (hasLeftAdoptedTree(host, owner)) {
+        takenApart_.push_back({&host, &owner, {instance->identity, key}});
+      }
     }
   }
 }
@@ -469,6 +472,17 @@ void Oracle::settlementArrived(std::set<Identity> const& reached) {
 
 void Oracle::linkWorkIs(bool works) {
   if (works) {
+    if (linkWork_.empty()) {
+      for (Host const& host : hosts_) {
+        for (Entity* const entity : host.census()) {
+          if (!entity->hasEntityFlag(Entity::namedByPeer)) continue;
+          bool const awaits = anyEndAt(host, [&](Connection const& connection, std::size_t end) {
+            return connection.awaitsAdoption(end, *entity);
+          });
+          if (awaits) awaiting_[&host].insert(entity);
+        }
+      }
+    }
     std::map<Host const*, std::size_t>& changes = linkWork_.emplace_back();
     for (Host const& host : hosts_) changes[&host] = host.changesUnderway();
     return;
@@ -477,7 +491,31 @@ void Oracle::linkWorkIs(bool works) {
   if (!linkWork_.empty()) return;
   judgeDeaths();
   forgiveTeardowns();
+  forgiveTakenApart();
   identifyNamedAnew();
+}
+
+bool Oracle::hasLeftAdoptedTree(Host const& host, Entity& entity) const {
+  auto const awaiting = awaiting_.find(&host);
+  if (linkWork_.empty() || awaiting == awaiting_.end() || !awaiting->second.contains(&entity)) {
+    return false;
+  }
+  return !anyEndAt(host, [&](Connection const& connection, std::size_t end) {
+    return connection.awaitsAdoption(end, entity);
+  });
+}
+
+void Oracle::forgiveTakenApart() {
+  awaiting_.clear();
+  for (TakenApart const& fill : std::exchange(takenApart_, {})) {
+    auto const fact = facts_.find(fill.fact);
+    if (fact == facts_.end() || !std::ranges::count(fill.host->census(), fill.copy)) continue;
+    if (keysOf(*fill.copy).contains(fill.fact.key)) continue;
+    if (fact->second.promised.erase(fill.host->name()) == 0) continue;
+    trace("  taking apart a copy that left an adopted tree may lose what ", fill.host->name(),
+          " filled: ", describe(fill.fact));
+    fact->second.discardable.insert(fill.host->name());
+  }
 }
 
 void Oracle::identifyNamedAnew() {

@@ -38,6 +38,9 @@ namespace Simulation {
 //     change inside a member that the other host removed goes with the member;
 //   - a copy that its host took out of an adopted tree before the peer's transfer bound it
 //     follows the peer's entity no more: what the host fills in it from then on is its own;
+//   - a copy that the peer's transfer removes from an adopted tree is taken apart with the copies
+//     below it, as its original died, though its host may keep it: what the host fills in one of
+//     them during that call into the link, as a reactor that the removal runs does, may go too;
 //   - nor does one that its link announced as its own before then, as when its host announced the
 //     member again: it takes the place of the peer's entity at the peer, which goes, and with it
 //     what was filled in it;
@@ -201,6 +204,11 @@ class Oracle {
   void forgiveFillsOf(Host const&, Identity);
   // What a link took out of the entities that nobody kept is no longer promised.
   void forgiveTeardowns();
+  // Whether the host's copy from an earlier link awaited adoption as the outermost call into a
+  // link began, and no longer does: the peer's transfer has removed it from the adopted tree.
+  bool hasLeftAdoptedTree(Host const&, Entity&) const;
+  // What the removal of such copies took out of them is no longer promised.
+  void forgiveTakenApart();
   bool isTransferring(Host const&, Entity& owner, Kox::AttributeId collection) const;
   // Whether the host makes the change that it sees: one that it began inside the innermost call
   // into a link, or outside any. What the call does inside a change that was under way as it began
@@ -279,6 +287,15 @@ class Oracle {
   // The identities that the link changed in this call while nothing that a host keeps led to them.
   // With the keys that a host filled in them since.
   std::map<Identity, Keys> adrift_;
+  // As the outermost call into a link began: each host's copies from earlier links that awaited
+  // adoption. And what a host filled in such a copy during the call, after it left its tree.
+  std::map<Host const*, std::set<Entity const*>> awaiting_;
+  struct TakenApart {
+    Host const* host;
+    Entity const* copy;  // Not held: the oracle must not keep what the host let go of.
+    Fact fact;
+  };
+  std::vector<TakenApart> takenApart_;
   // What the peers reached as they settled, for the deaths of this call into a link.
   std::vector<std::set<Identity>> settlements_;
 };
