@@ -1,5 +1,7 @@
 #include "kox/attrlog/announcer.h"
 
+#include <algorithm>
+
 #include "kox/attrlog/anatomy.h"
 #include "kox/attrlog/demuxer.h"
 #include "kox/core/strep.h"
@@ -87,6 +89,10 @@ void Announcer::forget(Adapter& adapter) {
     demuxer_.retire(*bound);
   }
   if (replicableParent(*top)) forgotten_.push_back(top);
+}
+
+bool Announcer::owes(Entity const& member) const {
+  return std::ranges::any_of(forgotten_, [&](Ptr<Entity> const& it) { return it == &member; });
 }
 
 void Announcer::announceForgotten() {

@@ -25,6 +25,8 @@ class Announcer {
   void forget(Adapter&);
   void announceForgotten();
   bool owesNothing() const { return forgotten_.empty(); }
+  // Whether the member is forgotten and yet to be announced afresh.
+  bool owes(Entity const& member) const;
   void close() { Entities().swap(forgotten_); }
 
  private:

@@ -359,6 +359,53 @@ TEST_F(Crossing, TheInitiatorsSweepSparesWhatItAddedMeanwhile) {
   EXPECT_TRUE(replica->test("late"));
 }
 
+// The acceptor lets go of a test while the initiator's host adds a node for it to a suite whose
+// transfer from the acceptor is on its way, before or after the transfer's begin marker has gone.
+// The acceptor answers unknown for the node, and the rest of the transfer arrives before the
+// initiator has announced the node afresh. The node is a change of the key that the initiator
+// still has to send: neither the acceptor's node under that key nor the end marker takes it out,
+// and it stands at both ends.
+class AnnouncedAfresh : public Crossing, public testing::WithParamInterface<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(, AnnouncedAfresh, testing::Bool(),
+                         [](testing::TestParamInfo<bool> const& info) {
+                           return info.param ? "AfterTheBeginMarker" : "BeforeTheBeginMarker";
+                         });
+
+TEST_P(AnnouncedAfresh, TheInitiatorsNodeStands) {
+  bool const afterTheBeginMarker = GetParam();
+  auto const theirs = cycles.keep(Zorva::dirFactory("theirs"));
+  theirs->testIs("gone");
+  auto const suite = theirs->suiteIs("all");
+  suite->descriptionIs(textOf(0, 200 * KiB));  // It comes before the nodes, in several pieces.
+  suite->nodeIs(1, nullptr)->pathIs("the acceptor's");
+  for (unsigned id = 2; id <= 3000; ++id) suite->nodeIs(id, nullptr);
+  acceptor.publish(theirs);
+  Ptr<Zorva::Dir> replica;
+  while (!replica || !replica->suite("all")) {
+    ASSERT_NE(carry(acceptor, initiator), 0U);
+    replica = Kox::dynamicCast<Zorva::Dir>(initiator.replica("theirs"));
+  }
+  auto const copyOfSuite = replica->suite("all");
+  ASSERT_FALSE(copyOfSuite->node(1));
+
+  theirs->testDel("gone");
+  copyOfSuite->nodeIs(1, replica->test("gone"))->pathIs("the initiator's");
+  while (afterTheBeginMarker && !copyOfSuite->node(2)) {
+    ASSERT_NE(carry(acceptor, initiator), 0U);
+  }
+  ASSERT_NE(carry(initiator, acceptor), 0U);
+  ASSERT_FALSE(copyOfSuite->node(3000));
+  while (carry(acceptor, initiator) != 0) {
+  }
+
+  EXPECT_EQ(settle(), "");
+  EXPECT_EQ(difference(theirs, replica), "");
+  ASSERT_TRUE(suite->node(1));
+  EXPECT_EQ(suite->node(1)->path(), "the initiator's");
+  EXPECT_TRUE(copyOfSuite->node(3000));
+}
+
 // A host whose reactor puts a run back as soon as its own run 20 leaves. At the acceptor, the
 // initiator's addition of run 20 takes it out, and the run put back is a change made after taking
 // that: it stands at both. At the initiator, the acceptor's addition crossed its own and is

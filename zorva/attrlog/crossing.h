@@ -82,6 +82,18 @@ bool owes(StreamAdapterOf<T> const& adapter, typename Row::Key const& key) {
   return !bookmark || !Row::Map::ordersBefore(key, *bookmark);
 }
 
+// Whether the member under that key of the row's collection is one whose identifier the peer
+// answered unknown for, and that this end is yet to announce afresh: it still owes the key.
+template <class Row, class T>
+bool announcesAgain(StreamAdapterOf<T> const& adapter, typename Row::Key const& key) {
+  if constexpr (Row::kind == Kind::owned) {
+    auto* const member = (adapter.entity()->*Row::map)()[key];
+    return member && adapter.streamDemuxer()->announcer().owes(*member);
+  } else {
+    return false;
+  }
+}
+
 // At the initiator: whether a change of the row's attribute, or of one of its keys, that the
 // acceptor sent crossed one of this end's. Then this end's change stands, and the acceptor's is
 // skipped. Always false at the acceptor, which takes every change of the initiator's.
@@ -94,7 +106,8 @@ bool crossesOwn(StreamAdapterOf<T> const& adapter, Key const&... key) {
   if constexpr (sizeof...(Key) == 0) {
     return crossings.isUnacknowledged({adapter.entityId(), Row::id});
   } else {
-    return crossings.isUnacknowledged({adapter.entityId(), Row::id, placeKey(key...)}) ||
+    return announcesAgain<Row>(adapter, key...) ||
+           crossings.isUnacknowledged({adapter.entityId(), Row::id, placeKey(key...)}) ||
            crossings.isUnacknowledged({adapter.entityId(), Row::id, {}, true});
   }
 }
