@@ -221,7 +221,9 @@ void Custody::releaseNow(Adapter& adapter) {
   entity->koxAttrLogType()->appendMembers(*entity, members);
   entity->koxAttrLogType()->appendReferences(*entity, references);
   takeApart(*entity);
-  for (Ptr<Entity> const& member : members) memberRemoved(member, false);
+  // A member that this end names here is its own, as the peer's copy of it was: the death there
+  // took it out and left it whole.
+  for (Ptr<Entity> const& member : members) memberRemoved(member, isNamedHere(*member));
   for (Ptr<Entity> const& reference : references) referenceDropped(reference);
 }
 

@@ -346,13 +346,15 @@ TEST(Readoption, AnArgumentThatTheAdopterRelaysMeanwhileStillGoes) {
 }
 
 // `lab` with script "one", which has an argument and may have a run, and which the acceptor
-// publishes and the initiator adopts. The publisher takes the script out while no link is up. On
-// the next link the adopter names its copy again while the pass over the tests arrives, so the
-// copy stands at both ends as the adopter's own.
+// publishes and the initiator adopts. The script is in `lab`, or in its directory "bench". The
+// publisher takes the script out while no link is up. On the next link the adopter names its copy
+// again while the pass over the tests arrives, so the copy stands at both ends as the adopter's
+// own.
 class NamedAgainByTheAdopter {
  public:
-  explicit NamedAgainByTheAdopter(bool withRun) {
-    auto const script = cycles.keep(lab->testIs("one"));
+  explicit NamedAgainByTheAdopter(bool withRun, bool inBench = false) : inBench_(inBench) {
+    if (inBench) lab->subdirIs("bench");
+    auto const script = cycles.keep(home(lab)->testIs("one"));
     script->argvIs(0, "the script's");
     // The run refers to its script, so that the copy's run alone keeps the copy alive.
     if (withRun) script->runIs(1)->outputIs("the run's");
@@ -362,19 +364,24 @@ class NamedAgainByTheAdopter {
     pump(firstInitiator, firstAcceptor);
   }
 
+  // The directory of the script in this tree.
+  Ptr<Zorva::Dir> home(Ptr<Zorva::Dir> const& root) const {
+    return inBench_ ? root->subdir("bench") : root;
+  }
+
   void nameAgain() {
-    lab->testDel("one");
+    home(lab)->testDel("one");
     connect(initiator, acceptor);
     std::vector<Frame> const frames = Fuzz::framesOf(taken(acceptor));
     std::size_t const begin =
         markerOf(frames, Zorva::Dir::Attr::test, Kox::StreamAdapter::attrTransactionBegin);
     ASSERT_LT(begin, frames.size());
     for (std::size_t at = 0; at <= begin; ++at) tell(initiator, frames[at]);
-    copy->testNotify("one");
+    home(copy)->testNotify("one");
     for (std::size_t at = begin + 1; at < frames.size(); ++at) tell(initiator, frames[at]);
     pump(initiator, acceptor);
     ASSERT_EQ(difference(lab, copy), "");
-    ASSERT_TRUE(lab->test("one"));
+    ASSERT_TRUE(home(lab)->test("one"));
   }
 
   CycleBreaker cycles;
@@ -388,6 +395,8 @@ class NamedAgainByTheAdopter {
     adopter.adopt(copy);
     publisher.publish(lab);
   }
+
+  bool inBench_;
 };
 
 // When the publisher's host then puts another script under that name, the adopter's script is
@@ -429,6 +438,28 @@ TEST(Readoption, AScriptThatTheInitiatorNamedAgainOutlivesThePeersRemovalWhileAR
     auto const script = Kox::dynamicCast<Zorva::Script>(root->subdir("net")->context());
     ASSERT_TRUE(script);
     EXPECT_EQ(script->argv(0), "the script's");
+  }
+}
+
+// When the publisher's host then takes out the directory that holds the script, whose death
+// releases the adopter's copy of it, the script is still the adopter's own there: it leaves the
+// tree whole, with its argument and its run, at both ends, as it left the publisher's.
+TEST(Readoption, AScriptThatTheInitiatorNamedAgainStaysWholeWhenThePeerTakesOutItsDirectory) {
+  NamedAgainByTheAdopter named(true, true);
+  auto const adopters = named.cycles.keep(named.copy->subdir("bench")->test("one"));
+  ASSERT_NO_FATAL_FAILURE(named.nameAgain());
+  auto const publishers = named.cycles.keep(named.lab->subdir("bench")->test("one"));
+  Witness const bench(named.copy->subdir("bench"));
+
+  named.lab->subdirDel("bench");
+  pump(named.initiator, named.acceptor);
+
+  EXPECT_EQ(difference(named.lab, named.copy), "");
+  EXPECT_TRUE(bench.sawDeath());
+  for (Ptr<Zorva::Script> const& script : {adopters, publishers}) {
+    EXPECT_EQ(script->argv(0), "the script's");
+    auto const run = script->run(1);
+    EXPECT_EQ(run ? run->output().view() : "nothing", "the run's");
   }
 }
 
