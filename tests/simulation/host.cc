@@ -185,7 +185,7 @@ void Host::changeNotingRemovals(Entity& owner, std::function<void()> const& chan
   }
   for (auto const& referred : referredAfter) {
     if (std::ranges::find(referredBefore, referred) == referredBefore.end())
-      oracle_.referredTo(*this, *referred.first);
+      oracle_.referredTo(*this, owner, *referred.first);
   }
   // A change that this one is part of did not fill or empty what this one did, but saw it so. What
   // it does after this one is its own to tell.

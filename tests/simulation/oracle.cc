@@ -107,8 +107,13 @@ void Oracle::referenceDropped(Host const& host, Entity const& entity) {
   takeOut(host, entity, *instance);
 }
 
-void Oracle::referredTo(Host const& host, Entity const& entity) {
-  if (Instance* const instance = find(host, entity)) instance->isTakenOut = false;
+void Oracle::referredTo(Host const& host, Entity const& owner, Entity const& entity) {
+  Instance* const instance = find(host, entity);
+  if (!instance) return;
+  instance->isTakenOut = false;
+  if (Instance const* const referrer = find(host, owner)) {
+    referencesBegun_[host.name()].emplace(referrer->identity, instance->identity);
+  }
 }
 
 // Out of its trees, but for what refers to it: a member removed from its owner, or an entity of no
@@ -427,8 +432,9 @@ Entities Oracle::promisedOf(Host const& host) const {
 }
 
 // What the host's trees lead to, as promisedOf; at an acceptor, but for what they lead to only
-// through a key that the host filled and that writes that cross may lose: the initiator may have
-// skipped that addition, and then it holds nothing of the host's there, nor what that refers to.
+// through a key or a context that the host filled and that writes that cross may lose: the
+// initiator may have skipped that change, and then it holds nothing of the host's there, nor what
+// that refers to.
 std::set<Oracle::Identity> Oracle::reachOf(Host const& host, bool isAcceptor) {
   std::set<Fact> mayLose;
   for (Fill const& fill : fills_) {
@@ -456,7 +462,14 @@ std::set<Oracle::Identity> Oracle::reachOf(Host const& host, bool isAcceptor) {
       if (!isLost) meet(holder);
     }
     if (auto const* const dir = dynamic_cast<Zorva::Dir const*>(&entity)) {
-      meet(dir->context().ptr());
+      // A context that the host set while another host changed the directory or an owner above
+      // it, as where the initiator's host set that context too, may be what the initiator skipped.
+      Instance const* const context = dir->context() ? find(host, *dir->context()) : nullptr;
+      bool const isLost =
+          isAcceptor && instance && context &&
+          referencesBegun_[host.name()].contains({instance->identity, context->identity}) &&
+          isTouchedByOthers(host.name(), ownersOf(host, entity).first);
+      if (!isLost) meet(dir->context().ptr());
     } else if (auto const* const node = dynamic_cast<Zorva::Suite::Node const*>(&entity)) {
       meet(node->test().ptr());
     } else if (auto const* const run = dynamic_cast<Zorva::Test::Run const*>(&entity)) {
@@ -595,13 +608,17 @@ std::vector<Oracle::Identity> Oracle::wayTo(Host const& host, Entity const& targ
   return way;
 }
 
-// A fill that another host's change crossed is not promised, unless both filled that key.
-bool Oracle::mayBeLost(Fill const& fill) {
-  bool const isCrossed = std::ranges::any_of(touched_, [&](auto const& other) {
-    return other.first != fill.host && std::ranges::any_of(fill.owners, [&](Identity owner) {
-             return other.second.contains(owner);
+bool Oracle::isTouchedByOthers(std::string const& host, std::vector<Identity> const& identities) {
+  return std::ranges::any_of(touched_, [&](auto const& other) {
+    return other.first != host && std::ranges::any_of(identities, [&](Identity identity) {
+             return other.second.contains(identity);
            });
   });
+}
+
+// A fill that another host's change crossed is not promised, unless both filled that key.
+bool Oracle::mayBeLost(Fill const& fill) {
+  bool const isCrossed = isTouchedByOthers(fill.host, fill.owners);
   // Both filled that key, and neither changed anything else of its owner.
   auto const isCalm = [&](std::string const& name) {
     std::set<Identity> const& others = touchedOtherwise_[name];
@@ -631,6 +648,7 @@ void Oracle::judgeCrossings() {
     fact->second.discardable.insert(fill.host);
   }
   fills_.clear();
+  referencesBegun_.clear();
   unscanned_.clear();
   touched_.clear();
   touchedOtherwise_.clear();

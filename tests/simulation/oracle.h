@@ -79,7 +79,7 @@ class Oracle {
   void letGo(Host const&, Entity const&);
   // A change of the host's to an owner stopped referring to the entity, or began to.
   void referenceDropped(Host const&, Entity const&);
-  void referredTo(Host const&, Entity const&);
+  void referredTo(Host const&, Entity const& owner, Entity const&);
   // After a change of the host's to the owner, which held `before` until then.
   void changed(Host const&, Entity& owner, Keys const& before, Keys const& after);
   // Of a change that the host sees, before its reactors act on it. One that no change of the host's
@@ -222,6 +222,9 @@ class Oracle {
   // The identities of what the host's trees lead to the entity through, from the nearest up: the
   // owners and referrers on the first way that they lead by. None when they do not lead to it.
   std::vector<Identity> wayTo(Host const&, Entity const&);
+  // Whether a host other than the named one changed any of those entities since the last quiet
+  // point, or a member below one of them.
+  bool isTouchedByOthers(std::string const& host, std::vector<Identity> const& identities);
   // Whether another host's change crossed the fill, so far, and the key is not one that both
   // filled.
   struct Fill;
@@ -251,6 +254,9 @@ class Oracle {
   // The entities that a host changed otherwise than by filling one key.
   std::map<std::string, std::set<Identity>> touchedOtherwise_;
   std::vector<Fill> fills_;
+  // Since the last quiet point: the references that each host's changes began, by the identities
+  // of the owner and of what it refers to.
+  std::map<std::string, std::set<std::pair<Identity, Identity>>> referencesBegun_;
   // Since the last quiet point: the fills that bytes which the peer had written by then, and which
   // were not scanned, may take away.
   struct Unscanned {
