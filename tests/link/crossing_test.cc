@@ -599,11 +599,8 @@ TEST(FirstTransfer, AMemberThatTheInitiatorSkippedAndTheAcceptorAnnouncesAgainCo
   acceptor.adopt(copy);
   initiator.publish(lab);
   std::vector<Frame> const frames = Fuzz::framesOf(taken(initiator));
-  auto const isSuitesMarker = [](Frame const& frame) {
-    return frame.number == Message::marker &&
-           Fuzz::wordAt<std::int32_t>(frame.payload, 0) == Zorva::Dir::Attr::suite;
-  };
-  std::size_t const begin = std::ranges::find_if(frames, isSuitesMarker) - frames.begin();
+  std::size_t const begin =
+      markerOf(frames, Zorva::Dir::Attr::suite, Kox::StreamAdapter::attrTransactionBegin);
   ASSERT_LT(begin, frames.size());
   for (std::size_t at = 0; at < begin; ++at) tell(acceptor, frames[at]);
   auto const reactor = Kox::make<AnnouncesTheOther>();
@@ -704,7 +701,6 @@ TEST(Owed, AChangeThatTheInitiatorHasYetToSendStands) {
 // and each member's own transfer follows it: what the acceptor added waits for the end of the pass,
 // which removes it, and a member that the pass has sent or is yet to send is the initiator's.
 TEST(FirstPass, WhatTheAcceptorChangesMeanwhileGivesWayToIt) {
-  using Kox::NboAttrLog::Message;
   for (bool const afterBegin : {false, true}) {
     SCOPED_TRACE(afterBegin ? "after the begin marker" : "before the begin marker");
     CycleBreaker cycles;
@@ -719,11 +715,8 @@ TEST(FirstPass, WhatTheAcceptorChangesMeanwhileGivesWayToIt) {
     initiator.publish(lab);
 
     std::vector<Frame> const frames = Fuzz::framesOf(taken(initiator));
-    auto const isBegin = [](Frame const& frame) {
-      return frame.number == Message::marker &&
-             Fuzz::wordAt<std::int32_t>(frame.payload, 0) == Zorva::Dir::Attr::test;
-    };
-    std::size_t const begin = std::ranges::find_if(frames, isBegin) - frames.begin();
+    std::size_t const begin =
+        markerOf(frames, Zorva::Dir::Attr::test, Kox::StreamAdapter::attrTransactionBegin);
     ASSERT_LT(begin + 10, frames.size());
     std::size_t const delivered = afterBegin ? begin + 4 : begin;
     auto const keyOf = [](Frame const& frame) {
@@ -1047,7 +1040,6 @@ TEST(PassIntoAnAdoptedTree, TheInitiatorsNodeStandsAgainstAReactorThatPutsOneBac
 // initiator's run 20 takes it out, and the reactor puts one back, which the end of the pass would
 // sweep, leaving the key empty at both ends: it gives way to the initiator's run.
 TEST(Owed, ARunThatAReactorPutsBackAsThePassArrivesGivesWayToTheInitiators) {
-  using Kox::NboAttrLog::Message;
   CycleBreaker cycles;
   auto const lab = cycles.keep(Zorva::dirFactory("lab"));
   auto const copy = cycles.keep(Zorva::dirFactory("lab"));
@@ -1058,11 +1050,8 @@ TEST(Owed, ARunThatAReactorPutsBackAsThePassArrivesGivesWayToTheInitiators) {
   initiator.publish(lab);
 
   std::vector<Frame> const frames = Fuzz::framesOf(taken(initiator));
-  auto const isBegin = [](Frame const& frame) {
-    return frame.number == Message::marker &&
-           Fuzz::wordAt<std::int32_t>(frame.payload, 0) == Zorva::Script::Attr::run;
-  };
-  std::size_t const begin = std::ranges::find_if(frames, isBegin) - frames.begin();
+  std::size_t const begin =
+      markerOf(frames, Zorva::Script::Attr::run, Kox::StreamAdapter::attrTransactionBegin);
   ASSERT_LT(begin, frames.size());
   for (std::size_t at = 0; at <= begin; ++at) tell(acceptor, frames[at]);
   auto const reactor = Kox::make<PutBack>();
@@ -1085,7 +1074,6 @@ TEST(Owed, ARunThatAReactorPutsBackAsThePassArrivesGivesWayToTheInitiators) {
 // change waits for the pass to add the test again; then the text half sent is finished, and the
 // later one follows it.
 TEST(Owed, ATextSetAgainWhileItsTestIsMarkedFollowsTheOneHalfSent) {
-  using Kox::NboAttrLog::Message;
   CycleBreaker cycles;
   auto const lab = cycles.keep(Zorva::dirFactory("lab"));
   auto const copy = cycles.keep(Zorva::dirFactory("lab"));
@@ -1096,16 +1084,14 @@ TEST(Owed, ATextSetAgainWhileItsTestIsMarkedFollowsTheOneHalfSent) {
   initiator.adopt(copy);
   acceptor.publish(lab);
   std::vector<Frame> const frames = Fuzz::framesOf(taken(acceptor));
-  auto const begin = std::ranges::find_if(frames, [](Frame const& frame) {
-    return frame.number == Message::marker &&
-           Fuzz::wordAt<std::int32_t>(frame.payload, 0) == Zorva::Dir::Attr::test;
-  });
-  ASSERT_NE(begin, frames.end());
-  for (auto at = frames.begin(); at != begin; ++at) tell(initiator, *at);
+  std::size_t const begin =
+      markerOf(frames, Zorva::Dir::Attr::test, Kox::StreamAdapter::attrTransactionBegin);
+  ASSERT_LT(begin, frames.size());
+  for (std::size_t at = 0; at < begin; ++at) tell(initiator, frames[at]);
   test->descriptionIs(textOf(0, 200 * KiB));
-  tell(initiator, *begin);
+  tell(initiator, frames[begin]);
   test->descriptionIs(textOf(1, 100 * KiB));
-  for (auto at = begin + 1; at != frames.end(); ++at) tell(initiator, *at);
+  for (std::size_t at = begin + 1; at < frames.size(); ++at) tell(initiator, frames[at]);
   pump(initiator, acceptor);
 
   EXPECT_EQ(difference(lab, copy), "");

@@ -1,7 +1,9 @@
 // Hand-made messages for a link, and what a link answers, message by message.
 #pragma once
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "fuzz/frames.h"
 #include "tests/support/links.h"
@@ -27,6 +29,17 @@ inline std::string listed(std::string const& bytes) {
                   .view();
   }
   return listed;
+}
+
+// Where the first marker of that type for a pass over that collection is, or past the end.
+inline std::size_t markerOf(std::vector<Frame> const& frames, std::int32_t collection,
+                            Kox::StreamAdapter::AttrTransactionType type) {
+  auto const isMarker = [&](Frame const& frame) {
+    return frame.number == Kox::NboAttrLog::Message::marker &&
+           Fuzz::wordAt<std::int32_t>(frame.payload, 0) == collection &&
+           Fuzz::wordAt<std::uint32_t>(frame.payload, 4) == type;
+  };
+  return std::ranges::find_if(frames, isMarker) - frames.begin();
 }
 
 // What the link sends, taken.

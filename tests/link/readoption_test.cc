@@ -209,18 +209,6 @@ class ArgumentsSetOffline {
   bool initiatorAdopts_;
 };
 
-// Where the first marker of that type for a pass over that collection is, or past the end.
-std::size_t markerOf(std::vector<Frame> const& frames, std::int32_t collection,
-                     Kox::StreamAdapter::AttrTransactionType type) {
-  return std::ranges::find_if(frames,
-                              [&](Frame const& frame) {
-                                return frame.number == Kox::NboAttrLog::Message::marker &&
-                                       Fuzz::wordAt<std::int32_t>(frame.payload, 0) == collection &&
-                                       Fuzz::wordAt<std::uint32_t>(frame.payload, 4) == type;
-                              }) -
-         frames.begin();
-}
-
 // As the first argument leaves, the reactor sets the other, which the end has yet to reach: a
 // change made after taking the end marker, which the publisher takes, and which stands at both.
 TEST(Readoption, AnArgumentThatAReactorSetsAsThePassEndsStands) {
