@@ -138,7 +138,9 @@ class Link::Endpoint : public PtrInterface {
     demuxer_->announcer().announceForgotten();
     demuxer_->scheduler().run(out);
     if (demuxer_->scheduler().hasReadyFlows()) return;
-    if (owesSettlement()) {
+    // A flow that waits still owes a change, which may refer to an entity of the peer's that this
+    // end has dropped meanwhile: the peer keeps that entity until it hears that nothing is owed.
+    if (owesSettlement() && demuxer_->scheduler().empty()) {
       settledRequests_ = receiver_.requestsRead();
       if (settledRequests_ == 0) {
         out.write({logId, Message::settled});

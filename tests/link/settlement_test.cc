@@ -1,5 +1,6 @@
 // What an end lets go of once its peer has sent all it owed, and that a link owes that word too.
 #include "tests/link/fixture.h"
+#include "tests/link/frames.h"
 
 namespace {
 
@@ -84,6 +85,38 @@ TEST_F(SettlementAfterCrossing, AnEndThatHasBoundNothingOfThePeersStillSettles) 
   Witness const replaced(copied->nodeIs(2, nullptr));
   EXPECT_EQ(settle(), "");
   EXPECT_TRUE(replaced.sawDeath());
+}
+
+// The adopter refers to a script of the publisher's that the publisher's transfer has yet to
+// announce, and then takes out the directory that holds it. The reference waits for the script's
+// identifier, and the removal goes first. The publisher keeps the script, which only the reference
+// will lead to, until it hears that the adopter owes nothing: so the script stays whole at both
+// ends, with the argument that the adopter's copy was still to receive.
+TEST(SettlementAfterAdoption, AReferenceThatWaitsForAnIdentifierIsStillOwed) {
+  CycleBreaker cycles;
+  Ptr<Zorva::Dir> const lab = cycles.keep(Zorva::dirFactory("lab"));
+  Ptr<Zorva::Dir> const older = cycles.keep(Zorva::dirFactory("lab"));
+  lab->subdirIs("net")->subdirIs("deep")->testIs("one")->argvIs(0, "the publisher's");
+  older->subdirIs("net")->subdirIs("deep")->testIs("one");
+  // Its transfer fills the publisher's buffer before the script is announced.
+  lab->testIs("ballast")->argvIs(0, longText(smallestBuffer - 2 * KiB));
+  Link adopter{Link::End::initiator, {smallestBuffer, {}}};
+  Link publisher{Link::End::acceptor, {smallestBuffer, {}}};
+  adopter.adopt(older);
+  publisher.publish(lab);
+  carry(publisher, adopter);
+
+  older->contextIs(older->subdir("net")->subdir("deep")->test("one"));
+  older->subdirDel("net");
+  ASSERT_EQ(listed(carried(adopter, publisher)), "8000000000000003 fffffefe");
+  pump(adopter, publisher);
+
+  EXPECT_EQ(difference(lab, older), "");
+  for (Ptr<Zorva::Dir> const& root : {lab, older}) {
+    auto const script = Kox::dynamicCast<Zorva::Script>(root->context());
+    ASSERT_TRUE(script);
+    EXPECT_EQ(script->argv(0).view(), "the publisher's");
+  }
 }
 
 }  // namespace
