@@ -1,5 +1,7 @@
 #include "tests/simulation/watchers.h"
 
+#include "tests/simulation/oracle.h"
+
 namespace Simulation {
 namespace {
 
@@ -18,6 +20,8 @@ class WatcherBase : public T::Notifiee {
 
  protected:
   void changed() { host_.onChange(entity()); }
+  // Of a change that the host sees, and does not react to.
+  void seen() { host_.oracle().notified(host_, entity()); }
 
  private:
   Entity& entity() const {
@@ -51,6 +55,14 @@ struct Watcher<Script> : WatcherBase<Script> {
 };
 
 template <>
+struct Watcher<Script::Run> : WatcherBase<Script::Run> {
+  using WatcherBase::WatcherBase;
+  // The host does not react to a run's arguments, so that every seed replays as it did. But the
+  // oracle has to see a link empty them, as when it takes apart a run that nothing keeps.
+  void onArgv(ArgIndex) override { seen(); }
+};
+
+template <>
 struct Watcher<Suite> : WatcherBase<Suite> {
   using WatcherBase::WatcherBase;
   void onNode(unsigned) override { changed(); }
@@ -76,8 +88,8 @@ Ptr<Entity::NotifieeConst> watcherAmong(Host& host, Entity& entity) {
 }  // namespace
 
 Ptr<Entity::NotifieeConst> newWatcher(Host& host, Entity& entity) {
-  auto watcher = watcherAmong<Dir, Script, Suite, Suite::Run, Suite::Node, Test, Test::Run, Config>(
-      host, entity);
+  auto watcher = watcherAmong<Dir, Script, Suite, Script::Run, Suite::Run, Suite::Node, Test,
+                              Test::Run, Config>(host, entity);
   watcher->isWeakReferenceIs(true);
   watcher->notifierIs(&entity);
   watcher->isRegisteredNotifieeIs(true);
