@@ -198,29 +198,52 @@ void Custody::leaveOutDeparted() {
   }
 }
 
-void Custody::release(Adapter& adapter) { releaseNow(adapter); }
-
-void Custody::releaseNow(Adapter& adapter) {
+void Custody::release(Adapter& adapter) {
   Ptr<Entity> const entity = adapter.koxNotifierEntity();
   demuxer_.retire(adapter);  // First, so that none of what follows is echoed.
   if (!entity) return;
   if (isReplica(*entity)) replicas_.erase(entity->name());
+  takeOut(*entity);
+  if (!adapter.isReferredToHere()) return takeApartReleased(*entity);
+  // A change of this end's that refers to the copy, sent or still to be sent, has crossed the
+  // death: the copy is this end's own now, and is named anew for the peer. If only cycles keep it
+  // alive, it goes as any copy that no release will come for.
+  keepAsOwn(*entity);
+  strayIs(*entity);
+}
 
-  if (Ptr<Entity> const owner = replicableParent(*entity)) {
-    Ptr<Adapter> const ownersAdapter = owner->koxNboAttrLogSa(demuxer_.out());
-    auto const applyingIs = [&](bool applying) {
-      if (ownersAdapter) ownersAdapter->kox_bitSet().set(Flag::applyingInbound, applying);
-    };
-    applyingIs(true);
-    ScopeGuard const applied([&] { applyingIs(false); });
-    owner->koxAttrLogType()->memberDel(*owner, *entity);
+// Does what the death did to the entity's place in its owner.
+void Custody::takeOut(Entity& entity) {
+  Ptr<Entity> const owner = replicableParent(entity);
+  if (!owner) return;
+  Ptr<Adapter> const ownersAdapter = owner->koxNboAttrLogSa(demuxer_.out());
+  auto const applyingIs = [&](bool applying) {
+    if (ownersAdapter) ownersAdapter->kox_bitSet().set(Flag::applyingInbound, applying);
+  };
+  applyingIs(true);
+  ScopeGuard const applied([&] { applyingIs(false); });
+  owner->koxAttrLogType()->memberDel(*owner, entity);
+}
+
+// Does to the copy's members what the death did there: those that the peer knew left it, and stay
+// as they are. The copy keeps the rest, and is this end's own.
+void Custody::keepAsOwn(Entity& entity) {
+  Entities members;
+  entity.koxAttrLogType()->appendMembers(entity, members);
+  for (Ptr<Entity> const& member : members) {
+    if (!demuxer_.announcedAdapter(*member)) continue;
+    entity.koxAttrLogType()->memberDel(entity, *member);
+    memberRemoved(member, isNamedHere(*member));
   }
+}
 
+// Does what the death did there: empties the copy.
+void Custody::takeApartReleased(Entity& entity) {
   Entities members;
   Entities references;
-  entity->koxAttrLogType()->appendMembers(*entity, members);
-  entity->koxAttrLogType()->appendReferences(*entity, references);
-  takeApart(*entity);
+  entity.koxAttrLogType()->appendMembers(entity, members);
+  entity.koxAttrLogType()->appendReferences(entity, references);
+  takeApart(entity);
   // A member that this end names here is its own, as the peer's copy of it was: the death there
   // took it out and left it whole.
   for (Ptr<Entity> const& member : members) memberRemoved(member, isNamedHere(*member));

@@ -55,7 +55,9 @@ class Custody {
   // either: a peer that this end has named nothing to sends no settlement.
   void settledHere() { leaveOutDeparted(); }
 
-  // The entity has died at the peer, which named it: does here what that death did there.
+  // The entity has died at the peer, which named it: does here what that death did there. Where a
+  // change of this end's has referred to the copy, that change crossed the death, and the copy
+  // keeps what it holds but the peer's members: it is this end's own.
   void release(Adapter&);
 
   // Notes a copy that has lost its identifier, so that no release will come to break its cycles.
@@ -85,7 +87,9 @@ class Custody {
     }
   };
 
-  void releaseNow(Adapter&);
+  void takeOut(Entity&);
+  void keepAsOwn(Entity&);
+  void takeApartReleased(Entity&);
   // Whether the nearest owner above the adopted member that is announced here is one that the peer
   // named: that owner's pass will announce or sweep the member, and its release will take the
   // member apart. Under one that this end names, the peer will announce nothing.

@@ -102,7 +102,11 @@ EntityId Entity::entityId(Ptr<Out const> const& out, bool /*isConstructorArgumen
                           bool mayAnnounce, bool mayWait) {
   Ptr<Demuxer> const demuxer = out ? demuxFor(out->reverseLog()) : nullptr;
   if (!demuxer || !koxAttrLogType() || isDying()) return {};
-  if (Ptr<Adapter> const adapter = demuxer->announcedAdapter(*this)) return adapter->entityId();
+  if (Ptr<Adapter> const adapter = demuxer->announcedAdapter(*this)) {
+    // Whatever writes the reference, this end's change now refers to the peer's entity.
+    if (mayAnnounce && !demuxer->isOwn(adapter->entityId())) adapter->referredToHereIs();
+    return adapter->entityId();
+  }
   if (!mayAnnounce) return {};
 
   bool const wasInsideRecord = demuxer->out()->dropRecord();

@@ -107,6 +107,10 @@ class Entity::KoxNboAttrLogSa : public StreamAdapter {
   void doEntityIdIs(EntityId const&, Ptr<NboAttrLog::Demuxer> const&, bool bind);
   // A finished record has given the adapter's identifier to the peer.
   void announcedIs();
+  // Whether a change of this end's, sent or still to be sent, has referred to the entity under the
+  // peer's identifier. A release that crosses such a change leaves the copy whole.
+  bool isReferredToHere() const { return isReferredToHere_; }
+  void referredToHereIs() { isReferredToHere_ = true; }
 
   // Schedules the first full transfer, once. The end that named an entity is the one to send it.
   void doThis();
@@ -165,6 +169,7 @@ class Entity::KoxNboAttrLogSa : public StreamAdapter {
   Ptr<MsgChannel::Constrainer::KoxEntry> const channel_;
   Ptr<FlowOut> flow_;
   Ptr<Entity> kept_;  // The entity, while the log keeps it alive for the peer.
+  bool isReferredToHere_ = false;
   Ptr<KoxNboAttrLogSa> fwkHmNext_;
 };
 

@@ -1,5 +1,6 @@
 // Who keeps the copies alive, and what happens when a death crosses a change.
 #include "tests/link/fixture.h"
+#include "tests/link/frames.h"
 
 namespace {
 
@@ -190,6 +191,108 @@ TEST_F(Lifetime, AReferenceThatCrossesTheDeathOfItsTargetLeavesTheTreesEqual) {
   ASSERT_TRUE(lab->context());
   EXPECT_EQ(lab->context(), lab->suite("all")->node(0)->test());
   EXPECT_FALSE(lab->test("ping"));
+}
+
+// The replica's host refers to its copy of a script as the script dies at the source, which hears
+// of the reference only after its release has gone. The replica's tree leads to the copy, so the
+// copy keeps the source's argument, and comes back to the source as the replica's own: whether the
+// reference is a value, a node's test or the test of a run that the replica publishes, and whether
+// it was sent before the release arrived or waited in a flow. A run that the replica adds to the
+// copy meanwhile, and has yet to send, stays with it.
+TEST_F(Lifetime, AReleaseLeavesWholeTheCopyThatACrossingReferenceLeadsTo) {
+  enum class Reference { context, node, publishedRun };
+  auto const cross = [](Reference reference, Kox::FlagSet replicaFlags) {
+    Ends ends;
+    ends.connect(replicaFlags);
+    ends.lab->testIs("ping")->argvIs(0, "-c");
+    ends.lab->suiteIs("all");
+    auto const replica = ends.replicate();
+    Ptr<Zorva::Script> const copy = replica->test("ping");
+    Ptr<Zorva::Test::Run> run;
+    switch (reference) {
+      case Reference::context:
+        replica->contextIs(copy);
+        break;
+      case Reference::node:
+        replica->suite("all")->nodeIs(0, copy);
+        break;
+      case Reference::publishedRun:
+        run = ends.cycles.keep(Kox::make<Zorva::Test::Run>(1U, copy));
+        ends.mirror->publish(run);
+        break;
+    }
+    bool const waits = replicaFlags.hasAny(Flag::alwaysDefer);
+    if (waits) copy->runIs(0)->exitCodeIs(7);
+    Witness const original(ends.lab->test("ping"));
+    ends.lab->testDel("ping");
+    ASSERT_TRUE(original.sawDeath());
+    ASSERT_EQ(listed(carried(*ends.source, *ends.mirror)), "3 fffffefa; 5 82");
+
+    EXPECT_EQ(ends.settle(), "");
+    EXPECT_FALSE(ends.lab->test("ping"));
+    for (Link* const end : {ends.source.get(), ends.mirror.get()}) {
+      auto const root = Kox::dynamicCast<Zorva::Dir>(end == ends.source.get() ? ends.lab : replica);
+      Ptr<Kox::Entity> referred = root->context();
+      if (reference == Reference::node && root->suite("all")->node(0)) {
+        referred = root->suite("all")->node(0)->test();
+      }
+      if (reference == Reference::publishedRun) {
+        auto const ours = end == ends.source.get()
+                              ? Kox::dynamicCast<Zorva::Test::Run>(ends.source->replica(""))
+                              : run;
+        referred = ours ? ours->test() : nullptr;
+      }
+      auto const script = Kox::dynamicCast<Zorva::Script>(referred);
+      ASSERT_TRUE(script);
+      EXPECT_EQ(script->argv(0).view(), "-c");
+      EXPECT_EQ(script->run(0) ? script->run(0)->exitCode() : -1, waits ? 7 : -1);
+    }
+  };
+  for (Reference const reference : {Reference::context, Reference::node, Reference::publishedRun}) {
+    for (bool const waits : {false, true}) {
+      if (waits && reference == Reference::publishedRun) continue;  // A creation goes at once.
+      SCOPED_TRACE(testing::Message() << "reference " << static_cast<int>(reference)
+                                      << (waits ? ", which waits in a flow" : ", sent at once"));
+      cross(reference, waits ? Kox::FlagSet(Flag::alwaysDefer) : Kox::FlagSet());
+    }
+  }
+}
+
+// The copy that a crossing reference keeps loses the members that the source knew, as the death
+// took them out there: the replica's own test in it stays linked to the source's copy of it, which
+// the source's host still refers to.
+TEST_F(Lifetime, ACopyKeptAfterItsReleaseLetsGoOfTheMembersThatThePeerKnew) {
+  lab->subdirIs("net")->testIs("ping");
+  auto const replica = replicate();
+  Ptr<Zorva::Script> const own = replica->subdir("net")->testIs("own");
+  ASSERT_EQ(settle(), "");
+  lab->contextIs(lab->subdir("net")->test("own"));
+  ASSERT_EQ(settle(), "");
+
+  replica->subdirIs("keeper")->contextIs(replica->subdir("net"));
+  lab->subdirDel("net");
+  carried(*source, *mirror);
+  EXPECT_EQ(settle(), "");
+  Kox::dynamicCast<Zorva::Script>(lab->context())->argvIs(0, "the source's");
+  EXPECT_EQ(settle(), "");
+  EXPECT_EQ(own->argv(0).view(), "the source's");
+  EXPECT_FALSE(replica->subdir("keeper")->context()->parent());
+}
+
+// The replica referred to its copy and let go of it again before the release came, and only the
+// cycle of a run that it added to the copy keeps the copy alive: it goes, as nothing leads to it.
+TEST_F(Lifetime, ACopyThatACrossingReferenceNoLongerLeadsToStillGoes) {
+  connect(Flag::alwaysDefer);
+  lab->testIs("ping");
+  auto const replica = replicate();
+  replica->contextIs(replica->test("ping"));
+  replica->contextIs(nullptr);
+  replica->test("ping")->runIs(0);
+  Witness const copy(replica->test("ping"));
+  lab->testDel("ping");
+  carried(*source, *mirror);
+  EXPECT_TRUE(copy.sawDeath());
+  EXPECT_EQ(settle(), "");
 }
 
 TEST_F(Lifetime, LongTextsThatCrossLeaveBothEndsAbleToWrite) {
