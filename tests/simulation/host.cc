@@ -203,10 +203,10 @@ bool Host::removedHere(Entity const& entity) const {
   return record != records_.end() && record->second.isRemovedHere;
 }
 
-bool Host::collectGarbage() {
+bool Host::collectGarbage(std::function<bool(Entity&)> const& isLetGo) {
   std::size_t const before = census_.size();
   for (Ptr<Entity> const& entity : garbage()) {
-    if (!mayWrite(*entity) && !isOwn(*entity)) continue;
+    if (!mayWrite(*entity) && !isOwn(*entity) && !(isLetGo && isLetGo(*entity))) continue;
     if (world_.traces) world_.trace("collect ", label(entity));
     changeNotingRemovals(*entity, [&] { Support::breakCyclesAt(entity); });
   }

@@ -88,8 +88,9 @@ class Host {
   bool isChanging() const { return !changes_.empty(); }
   // How many changes of this host's are being made, one inside another.
   std::size_t changesUnderway() const { return changes_.size(); }
-  // Breaks the cycles of the garbage that it may write or answers for. Answers whether any died.
-  bool collectGarbage();
+  // Breaks the cycles of the garbage that it may write or answers for, and of the copies that the
+  // test says no link answers for any more. Answers whether any died.
+  bool collectGarbage(std::function<bool(Entity&)> const& isLetGo = nullptr);
   // From now on, no link answers for what is alive here outside these trees.
   void answerForAllBut(Entities const& trees);
 

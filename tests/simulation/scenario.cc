@@ -1,5 +1,7 @@
 #include "tests/simulation/scenario.h"
 
+#include <algorithm>
+#include <array>
 #include <optional>
 #include <set>
 #include <unordered_set>
@@ -275,6 +277,17 @@ void Scenario::requireSettled() {
   }
 }
 
+// A copy that no link binds any more is its host's own: a link that let go of it while the host's
+// tree led to it left it whole, and nobody else will break its cycles.
+bool Scenario::isCopyBound(Host const& host, Entity& entity) const {
+  return std::ranges::any_of(connections_, [&](Connection const& connection) {
+    return std::ranges::any_of(std::array<std::size_t, 2>{0, 1}, [&](std::size_t end) {
+      return &connection.host(end) == &host &&
+             connection.namer(end, entity) == Connection::Namer::peer;
+    });
+  });
+}
+
 // What a host takes apart may die only as its peers' releases arrive, and so leave more garbage to
 // the hosts that collected before. A round in which nothing died after the first host collected is
 // the last.
@@ -292,7 +305,7 @@ void Scenario::collectGarbage() {
     std::optional<std::size_t> afterFirst;
     for (Host& host : hosts_) {
       settle();
-      progress |= host.collectGarbage();
+      progress |= host.collectGarbage([&](Entity& entity) { return !isCopyBound(host, entity); });
       if (!afterFirst) afterFirst = deaths();
     }
     if (progress) continue;

@@ -34,6 +34,7 @@ class Scenario {
   void requireEqualTrees();
   void requireSettled();
   void collectGarbage();
+  bool isCopyBound(Host const&, Entity&) const;
   void requireNothingLingers();
   void handOver();
   void finish();
