@@ -53,6 +53,19 @@ TEST_F(Lifetime, ADeathEmptiesTheCopyThatAHostHolds) {
   EXPECT_FALSE(held->context());
 }
 
+// Only this end's own changes keep a copy whole: the peer's reference to its entity, which this end
+// took, does not.
+TEST_F(Lifetime, ADeathEmptiesAHeldCopyThatOnlyThePeerReferredTo) {
+  lab->subdirIs("net")->testIs("ping")->argvIs(0, "-c");
+  lab->subdir("net")->contextIs(lab->subdir("net")->test("ping"));
+  auto const held = cycles.keep(replicate()->subdir("net")->test("ping"));
+  ASSERT_EQ(held->argv(0).view(), "-c");
+  lab->subdirDel("net");
+  EXPECT_EQ(settle(), "");
+  EXPECT_FALSE(held->parent());
+  EXPECT_EQ(held->argv(0).view(), "");
+}
+
 TEST_F(Lifetime, ClosingTakesApartOnlyWhatTheHostCannotReach) {
   fillSample(*lab);
   auto const held = cycles.keep(replicate()->subdir("net")->test("ping"));
@@ -196,11 +209,12 @@ TEST_F(Lifetime, AReferenceThatCrossesTheDeathOfItsTargetLeavesTheTreesEqual) {
 // The replica's host refers to its copy of a script as the script dies at the source, which hears
 // of the reference only after its release has gone. The replica's tree leads to the copy, so the
 // copy keeps the source's argument, and comes back to the source as the replica's own: whether the
-// reference is a value, a node's test or the test of a run that the replica publishes, and whether
-// it was sent before the release arrived or waited in a flow. A run that the replica adds to the
-// copy meanwhile, and has yet to send, stays with it.
+// reference is a value, one in a directory that the replica has just added, a node's test or the
+// test of a run that the replica publishes, and whether it was sent before the release arrived or
+// waited in a flow. A run that the replica adds to the copy meanwhile, and has yet to send, stays
+// with it.
 TEST_F(Lifetime, AReleaseLeavesWholeTheCopyThatACrossingReferenceLeadsTo) {
-  enum class Reference { context, node, publishedRun };
+  enum class Reference { context, newDirectory, node, publishedRun };
   auto const cross = [](Reference reference, Kox::FlagSet replicaFlags) {
     Ends ends;
     ends.connect(replicaFlags);
@@ -212,6 +226,9 @@ TEST_F(Lifetime, AReleaseLeavesWholeTheCopyThatACrossingReferenceLeadsTo) {
     switch (reference) {
       case Reference::context:
         replica->contextIs(copy);
+        break;
+      case Reference::newDirectory:
+        replica->subdirIs("mine")->contextIs(copy);
         break;
       case Reference::node:
         replica->suite("all")->nodeIs(0, copy);
@@ -233,6 +250,9 @@ TEST_F(Lifetime, AReleaseLeavesWholeTheCopyThatACrossingReferenceLeadsTo) {
     for (Link* const end : {ends.source.get(), ends.mirror.get()}) {
       auto const root = Kox::dynamicCast<Zorva::Dir>(end == ends.source.get() ? ends.lab : replica);
       Ptr<Kox::Entity> referred = root->context();
+      if (reference == Reference::newDirectory && root->subdir("mine")) {
+        referred = root->subdir("mine")->context();
+      }
       if (reference == Reference::node && root->suite("all")->node(0)) {
         referred = root->suite("all")->node(0)->test();
       }
@@ -248,9 +268,14 @@ TEST_F(Lifetime, AReleaseLeavesWholeTheCopyThatACrossingReferenceLeadsTo) {
       EXPECT_EQ(script->run(0) ? script->run(0)->exitCode() : -1, waits ? 7 : -1);
     }
   };
-  for (Reference const reference : {Reference::context, Reference::node, Reference::publishedRun}) {
+  for (Reference const reference :
+       {Reference::context, Reference::newDirectory, Reference::node, Reference::publishedRun}) {
     for (bool const waits : {false, true}) {
-      if (waits && reference == Reference::publishedRun) continue;  // A creation goes at once.
+      // A creation goes at once. A directory that waits to be announced has no adapter to hear of
+      // its reference.
+      if (waits && (reference == Reference::newDirectory || reference == Reference::publishedRun)) {
+        continue;
+      }
       SCOPED_TRACE(testing::Message() << "reference " << static_cast<int>(reference)
                                       << (waits ? ", which waits in a flow" : ", sent at once"));
       cross(reference, waits ? Kox::FlagSet(Flag::alwaysDefer) : Kox::FlagSet());
