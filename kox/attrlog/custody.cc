@@ -1,5 +1,8 @@
 #include "kox/attrlog/custody.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "kox/attrlog/demuxer.h"
 #include "kox/core/scope_guard.h"
 #include "kox/core/strep.h"
@@ -204,12 +207,35 @@ void Custody::release(Adapter& adapter) {
   if (!entity) return;
   if (isReplica(*entity)) replicas_.erase(entity->name());
   takeOut(*entity);
-  if (!adapter.isReferredToHere()) return takeApartReleased(*entity);
-  // A change of this end's that refers to the copy, sent or still to be sent, has crossed the
-  // death: the copy is this end's own now, and is named anew for the peer. If only cycles keep it
-  // alive, it goes as any copy that no release will come for.
+  if (adapter.isReferredToHere()) {
+    // This end's reference to the copy may have crossed the death: the copy is this end's own now,
+    // and is named anew for the peer. If only cycles keep it alive, it goes as any copy that no
+    // release will come for.
+    keepAsOwn(*entity);
+    return strayIs(*entity);
+  }
+  if (demuxer_.scheduler().empty()) return takeApartReleased(*entity);
+  // A member that this end has yet to announce may refer to the copy, and name it anew: the copy
+  // keeps its values until this end has sent what it owes. What it refers to is let go of now,
+  // since the peer's settlement may come first.
   keepAsOwn(*entity);
-  strayIs(*entity);
+  Entities references;
+  entity->koxAttrLogType()->appendReferences(*entity, references);
+  for (Ptr<Entity> const& reference : references) referenceDropped(reference);
+  releasedWhileOwing_.push_back(entity);
+}
+
+void Custody::ownChangesSent() {
+  for (Ptr<Entity> const& entity : std::exchange(releasedWhileOwing_, {})) {
+    if (isNamedHere(*entity)) {
+      strayIs(*entity);
+      continue;
+    }
+    Entities members;
+    entity->koxAttrLogType()->appendMembers(*entity, members);
+    takeApart(*entity);
+    for (Ptr<Entity> const& member : members) memberRemoved(member, isNamedHere(*member));
+  }
 }
 
 // Does what the death did to the entity's place in its owner.
@@ -235,6 +261,13 @@ void Custody::keepAsOwn(Entity& entity) {
     entity.koxAttrLogType()->memberDel(entity, *member);
     memberRemoved(member, isNamedHere(*member));
   }
+  // What it refers to, this end now refers to, and will send when it names the copy anew.
+  Entities references;
+  entity.koxAttrLogType()->appendReferences(entity, references);
+  for (Ptr<Entity> const& reference : references) {
+    Ptr<Adapter> const adapter = demuxer_.announcedAdapter(*reference);
+    if (adapter && !demuxer_.isOwn(adapter->entityId())) adapter->referredToHereIs();
+  }
 }
 
 // Does what the death did there: empties the copy.
@@ -253,6 +286,7 @@ void Custody::takeApartReleased(Entity& entity) {
 Entities Custody::surrender() {
   Entities kept = livingStrays();
   strays_.clear();
+  std::ranges::move(std::exchange(releasedWhileOwing_, {}), std::back_inserter(kept));
   moveValues(candidates_, kept);
 
   // What reactors and other links see of the teardown must not depend on addresses.

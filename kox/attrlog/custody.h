@@ -55,10 +55,15 @@ class Custody {
   // either: a peer that this end has named nothing to sends no settlement.
   void settledHere() { leaveOutDeparted(); }
 
-  // The entity has died at the peer, which named it: does here what that death did there. Where a
-  // change of this end's has referred to the copy, that change crossed the death, and the copy
-  // keeps what it holds but the peer's members: it is this end's own.
+  // The entity has died at the peer, which named it: does here what that death did there. Where
+  // this end has sent a reference to the copy, that reference may have crossed the death, and the
+  // copy keeps what it holds but the peer's members: it is this end's own, and so is what it refers
+  // to. While changes of this end's wait to be sent, one of them may yet refer to it, and the copy
+  // keeps its values until then.
   void release(Adapter&);
+  // This end has sent all it owed: a copy released meanwhile that no change named anew goes as the
+  // death did there.
+  void ownChangesSent();
 
   // Notes a copy that has lost its identifier, so that no release will come to break its cycles.
   void strayIs(Entity const&);
@@ -113,6 +118,8 @@ class Custody {
   // Entities of this end that the peer has dropped. A flow sends changes out of order, so a
   // reference that the peer took first may still be on its way.
   std::vector<EntityId> lingering_;
+  // Copies that the peer released while this end still had changes to send.
+  Entities releasedWhileOwing_;
 };
 
 }  // namespace Kox::NboAttrLog

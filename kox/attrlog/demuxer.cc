@@ -113,11 +113,6 @@ void Demuxer::retire(Adapter& adapter) {
   if (reactor(adapter.id_) == &adapter) reactorDel(adapter.id_);
 }
 
-void Demuxer::noteReferredHere(Entity& entity) const {
-  Ptr<Adapter> const adapter = announcedAdapter(entity);
-  if (adapter && !isOwn(adapter->id_)) adapter->referredToHereIs();
-}
-
 Ptr<Demuxer::Adapter> Demuxer::announcedAdapter(Entity& entity) const {
   Ptr<Adapter> adapter = entity.koxNboAttrLogSa(out_);
   return adapter && adapter->hasFlag(Flag::announced) ? adapter : nullptr;

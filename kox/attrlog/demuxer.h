@@ -53,9 +53,6 @@ class Demuxer : public PtrInterface {
   EntityId newEntityId();
   bool isAcceptor() const { return half_ != 0; }
   bool isOwn(EntityId) const;
-  // A change of this end's refers to the entity, now or once its flow is resumed. A release of the
-  // peer's that crosses it must leave the copy whole.
-  void noteReferredHere(Entity&) const;
   // Whether the peer has ever named an entity.
   bool knowsPeerEntities() const { return knowsPeerEntities_; }
   // The peer has announced an entity, whether or not this end took it.

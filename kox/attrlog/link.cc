@@ -138,6 +138,8 @@ class Link::Endpoint : public PtrInterface {
     demuxer_->announcer().announceForgotten();
     demuxer_->scheduler().run(out);
     if (demuxer_->scheduler().hasReadyFlows()) return;
+    // A copy that the peer released while this end owed changes is emptied once none named it.
+    if (demuxer_->scheduler().empty()) demuxer_->custody().ownChangesSent();
     // A flow that waits still owes a change, which may refer to an entity of the peer's that this
     // end has dropped meanwhile: the peer keeps that entity until it hears that nothing is owed.
     if (owesSettlement() && demuxer_->scheduler().empty()) {

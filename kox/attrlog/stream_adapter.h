@@ -107,8 +107,8 @@ class Entity::KoxNboAttrLogSa : public StreamAdapter {
   void doEntityIdIs(EntityId const&, Ptr<NboAttrLog::Demuxer> const&, bool bind);
   // A finished record has given the adapter's identifier to the peer.
   void announcedIs();
-  // Whether a change of this end's, sent or still to be sent, has referred to the entity under the
-  // peer's identifier. A release that crosses such a change leaves the copy whole.
+  // Whether this end has sent a reference to the entity under the peer's identifier. A release that
+  // crosses it leaves the copy whole.
   bool isReferredToHere() const { return isReferredToHere_; }
   void referredToHereIs() { isReferredToHere_ = true; }
 

@@ -66,6 +66,22 @@ TEST_F(Lifetime, ADeathEmptiesAHeldCopyThatOnlyThePeerReferredTo) {
   EXPECT_EQ(held->argv(0).view(), "");
 }
 
+// While the replica has changes of its own on their way, one of them may yet name the released copy
+// anew, so the copy is emptied only once they have gone without doing so.
+TEST_F(Lifetime, ADeathEmptiesAHeldCopyOnceNoChangeOnItsWayNamesIt) {
+  connect(Flag::alwaysDefer);
+  lab->testIs("ping")->argvIs(0, "-c");
+  auto const replica = replicate();
+  auto const held = cycles.keep(replica->test("ping"));
+  replica->subdirIs("unrelated");
+  lab->testDel("ping");
+  carried(*source, *mirror);
+  EXPECT_EQ(held->argv(0).view(), "-c");
+  EXPECT_EQ(settle(), "");
+  EXPECT_FALSE(held->parent());
+  EXPECT_EQ(held->argv(0).view(), "");
+}
+
 TEST_F(Lifetime, ClosingTakesApartOnlyWhatTheHostCannotReach) {
   fillSample(*lab);
   auto const held = cycles.keep(replicate()->subdir("net")->test("ping"));
@@ -211,8 +227,8 @@ TEST_F(Lifetime, AReferenceThatCrossesTheDeathOfItsTargetLeavesTheTreesEqual) {
 // copy keeps the source's argument, and comes back to the source as the replica's own: whether the
 // reference is a value, one in a directory that the replica has just added, a node's test or the
 // test of a run that the replica publishes, and whether it was sent before the release arrived or
-// waited in a flow. A run that the replica adds to the copy meanwhile, and has yet to send, stays
-// with it.
+// waited in a flow, even inside a directory that itself waits to be announced. A run that the
+// replica adds to the copy meanwhile, and has yet to send, stays with it.
 TEST_F(Lifetime, AReleaseLeavesWholeTheCopyThatACrossingReferenceLeadsTo) {
   enum class Reference { context, newDirectory, node, publishedRun };
   auto const cross = [](Reference reference, Kox::FlagSet replicaFlags) {
@@ -271,15 +287,36 @@ TEST_F(Lifetime, AReleaseLeavesWholeTheCopyThatACrossingReferenceLeadsTo) {
   for (Reference const reference :
        {Reference::context, Reference::newDirectory, Reference::node, Reference::publishedRun}) {
     for (bool const waits : {false, true}) {
-      // A creation goes at once. A directory that waits to be announced has no adapter to hear of
-      // its reference.
-      if (waits && (reference == Reference::newDirectory || reference == Reference::publishedRun)) {
+      // A creation goes at once.
+      if (waits && reference == Reference::publishedRun) {
         continue;
       }
       SCOPED_TRACE(testing::Message() << "reference " << static_cast<int>(reference)
                                       << (waits ? ", which waits in a flow" : ", sent at once"));
       cross(reference, waits ? Kox::FlagSet(Flag::alwaysDefer) : Kox::FlagSet());
     }
+  }
+}
+
+// The replica refers to its copy of a run as the source takes the run out of its script and lets go
+// of both. The kept run refers to the script as its test, which the replica now sends as its own:
+// so the script's copy is kept too, with the source's argument.
+TEST_F(Lifetime, ACopyKeptAfterItsReleaseKeepsWhatItRefersTo) {
+  lab->testIs("ping")->argvIs(0, "-c");
+  lab->test("ping")->runIs(0);
+  auto const replica = replicate();
+  replica->contextIs(replica->test("ping")->run(0));
+  Ptr<Zorva::Script> script = lab->testDel("ping");
+  script->runDelAll();
+  script = nullptr;
+  carried(*source, *mirror);
+  EXPECT_EQ(settle(), "");
+  for (Ptr<Zorva::Dir> const& root : {lab, replica}) {
+    auto const run = Kox::dynamicCast<Zorva::Script::Run>(root->context());
+    ASSERT_TRUE(run);
+    auto const test = Kox::dynamicCast<Zorva::Script>(run->test());
+    ASSERT_TRUE(test);
+    EXPECT_EQ(test->argv(0).view(), "-c");
   }
 }
 
@@ -304,17 +341,15 @@ TEST_F(Lifetime, ACopyKeptAfterItsReleaseLetsGoOfTheMembersThatThePeerKnew) {
   EXPECT_FALSE(replica->subdir("keeper")->context()->parent());
 }
 
-// The replica referred to its copy and let go of it again before the release came, and only the
-// cycle of a run that it added to the copy keeps the copy alive: it goes, as nothing leads to it.
-TEST_F(Lifetime, ACopyThatACrossingReferenceNoLongerLeadsToStillGoes) {
-  connect(Flag::alwaysDefer);
-  lab->testIs("ping");
+// The replica's reference to its copy of a directory, which crosses the directory's death, is the
+// directory's own context: only that cycle keeps the copy alive, and it goes, as nothing leads to
+// it.
+TEST_F(Lifetime, ACopyThatOnlyItsOwnCrossingReferenceKeepsStillGoes) {
+  lab->subdirIs("net");
   auto const replica = replicate();
-  replica->contextIs(replica->test("ping"));
-  replica->contextIs(nullptr);
-  replica->test("ping")->runIs(0);
-  Witness const copy(replica->test("ping"));
-  lab->testDel("ping");
+  replica->subdir("net")->contextIs(replica->subdir("net"));
+  Witness const copy(replica->subdir("net"));
+  lab->subdirDel("net");
   carried(*source, *mirror);
   EXPECT_TRUE(copy.sawDeath());
   EXPECT_EQ(settle(), "");

@@ -36,9 +36,6 @@ void sendValue(StreamAdapterOf<T>& adapter) {
   using Row = RowOf<T, Id>;
   Permission const permission = permissionToSendChange(adapter, streamed<T, Id>);
   if (permission == Permission::never || permission == Permission::notYet) return;
-  if constexpr (Row::kind == Kind::reference) {
-    noteReferredHere(adapter.nboAttrLogOut(), (adapter.entity()->*Row::get)().ptr());
-  }
 
   auto const write = [&] {
     Kox::Ptr<Kox::NboAttrLog::Out> const out = adapter.nboAttrLogOut();  // held for the message
@@ -71,14 +68,12 @@ bool sendText(StreamAdapterOf<T>& adapter) {
   return false;
 }
 
-// Writes what became of a key now, or leaves the key in the flow. `referred` is the entity that the
-// key's value or member refers to, if any.
+// Writes what became of a key now, or leaves the key in the flow.
 template <Kox::AttributeId Id, class T, class Key, class Write>
 void sendOrMarkKey(StreamAdapterOf<T>& adapter, Key const& key, bool namesEntities,
-                   Kox::Entity* referred, Write const& write) {
+                   Write const& write) {
   Permission const permission = permissionToSendChange(adapter, streamed<T, Id>);
   if (permission == Permission::never || permission == Permission::notYet) return;
-  noteReferredHere(adapter.nboAttrLogOut(), referred);
 
   bool const sent =
       permission == Permission::granted
@@ -101,9 +96,7 @@ void sendOrMarkKey(StreamAdapterOf<T>& adapter, Key const& key, bool namesEntiti
 template <Kox::AttributeId Id, class T, class Row = RowOf<T, Id>>
 void sendEntry(StreamAdapterOf<T>& adapter, typename Row::Key key, typename Row::Value const& value,
                bool isRemoved) {
-  Kox::Entity* referred = nullptr;
-  if constexpr (isPtr<typename Row::Value>) referred = isRemoved ? nullptr : value.ptr();
-  sendOrMarkKey<Id>(adapter, key, isPtr<typename Row::Value>, referred, [&] {
+  sendOrMarkKey<Id>(adapter, key, isPtr<typename Row::Value>, [&] {
     Kox::Ptr<Kox::NboAttrLog::Out> const out = adapter.nboAttrLogOut();  // held for the message
     if (isRemoved) return out->write({adapter.entityId(), -Id}, key);
     out->write({adapter.entityId(), Id}, key, wireForm(out, value));
@@ -172,13 +165,9 @@ void sendMember(StreamAdapterOf<T>& owner, typename Row::Key const& key,
                 typename Row::Value const& member) {
   if (isApplyingInbound(owner)) return bindAnnouncedMember(owner, member.ptr());
 
-  Kox::Entity* referred = nullptr;
-  if constexpr (1 < std::tuple_size_v<typename Row::Arguments>) {
-    referred = member ? member->test().ptr() : nullptr;
-  }
   // Taken before the write, which may be tried again once the adapter is there.
   bool const isFresh = member && !adapterOfMember(*member, owner.nboAttrLogOut());
-  sendOrMarkKey<Id>(owner, key, static_cast<bool>(member), referred, [&] {
+  sendOrMarkKey<Id>(owner, key, static_cast<bool>(member), [&] {
     if (!member) return owner.nboAttrLogOut()->write({owner.entityId(), -Id}, key);
     continueAnnouncement(owner,
                          *announceMember<Id>(owner, inheritedFlags(owner), member,

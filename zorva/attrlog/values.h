@@ -43,9 +43,6 @@ auto wireForm(Kox::Ptr<Kox::NboAttrLog::Out> const& out, Value const& value,
   }
 }
 
-// A change of this end's refers to the entity, whether its message is written now or later.
-void noteReferredHere(Kox::Ptr<Kox::NboAttrLog::Out> const&, Kox::Entity* referred);
-
 // Reads any value but a text in chunks. An enumeration's number is taken as it comes.
 template <class Value>
 Value nextValue(Kox::NboAttrLog::In& in) {
