@@ -98,8 +98,14 @@ bool Announcer::owes(Entity const& member) const {
 void Announcer::announceForgotten() {
   for (Ptr<Entity> const& member : std::exchange(forgotten_, {})) {
     Ptr<Entity> const owner = replicableParent(*member);
-    if (!owner || !demuxer_.announcedAdapter(*owner) || demuxer_.announcedAdapter(*member))
+    Ptr<Adapter> const known = owner ? demuxer_.announcedAdapter(*owner) : nullptr;
+    if (!known || demuxer_.announcedAdapter(*member)) continue;
+    // Like a change of the host's, the addition waits while the peer's pass over that collection
+    // arrives: the pass decides the key, and its end sweeps the member unless it adds it again.
+    if (known->handlingFlowInFor(member->parentAttrId())) {
+      forgotten_.push_back(member);
       continue;
+    }
     try {
       announceMember(*owner, *member);
     } catch (EntityIdUnavailableException const&) {

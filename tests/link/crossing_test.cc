@@ -740,6 +740,53 @@ TEST(FirstPass, WhatTheAcceptorChangesMeanwhileGivesWayToIt) {
   }
 }
 
+// Before the initiator's first pass over the tests arrives, the acceptor's host adds a script and
+// a run of it, under a key that the pass would reach last, and later takes the run out. The
+// initiator skips the script, which the pass crosses, and answers unknown for it as the run's
+// addition names it. That answer comes while the pass arrives: the acceptor names the script anew
+// only once the pass has decided its key, and the pass's end takes the script out at both. Named
+// anew at once, the script's addition would cross the pass too, and with nothing in the script to
+// draw another unknown, it would stay at the acceptor alone.
+TEST(FirstPass, AMemberAnsweredUnknownMeanwhileWaitsForItsEnd) {
+  CycleBreaker cycles;
+  auto const lab = cycles.keep(Zorva::dirFactory("lab"));
+  auto const copy = cycles.keep(Zorva::dirFactory("lab"));
+  for (int count = 0; count <= 3000; ++count) lab->testIs("t" + std::to_string(count));
+  Kox::Name last;
+  for (auto it = lab->testIteratorConst(); it; it.advance()) last = it.key();
+  lab->testDel(last);
+  Link initiator{Link::End::initiator, {smallestBuffer, {}}};
+  Link acceptor{Link::End::acceptor, {smallestBuffer, {}}};
+  acceptor.adopt(copy);
+  initiator.publish(lab);
+
+  std::vector<Frame> const frames = Fuzz::framesOf(taken(initiator));
+  std::size_t const begin =
+      markerOf(frames, Zorva::Dir::Attr::test, Kox::StreamAdapter::attrTransactionBegin);
+  ASSERT_LT(begin, frames.size());
+  for (std::size_t at = 0; at < begin; ++at) tell(acceptor, frames[at]);
+  copy->testIs(last)->runIs(1);
+  std::string const fromAcceptor = taken(acceptor);
+  for (std::size_t at = begin; at < frames.size(); ++at) tell(acceptor, frames[at]);
+  copy->test(last)->runDelAll();
+
+  deliver(initiator, fromAcceptor);
+  std::vector<Frame> const answered = Fuzz::framesOf(taken(initiator));
+  auto const unknown =
+      std::ranges::find(answered, Kox::NboAttrLog::Message::unknown, &Frame::number);
+  ASSERT_NE(unknown, answered.end());
+  std::vector<Frame> const before(answered.begin(), unknown + 1);
+  ASSERT_EQ(markerOf(before, Zorva::Dir::Attr::test, Kox::StreamAdapter::attrTransactionEnd),
+            before.size());
+  for (Frame const& frame : before) tell(acceptor, frame);
+  deliver(initiator, taken(acceptor));
+  for (auto at = unknown + 1; at != answered.end(); ++at) tell(acceptor, *at);
+  pump(initiator, acceptor);
+
+  EXPECT_EQ(difference(lab, copy), "");
+  EXPECT_FALSE(copy->test(last));
+}
+
 // While the peer's first transfer arrives, the adopting host takes out a script that its run keeps
 // alive, before the transfer reaches its key. The link lets go of the script, and takes its cycle
 // apart, even where this end has named nothing to the peer, which then never settles.
