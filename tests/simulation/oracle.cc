@@ -190,7 +190,7 @@ void Oracle::changed(Host const& host, Entity& owner, Keys const& before, Keys c
     Instance* const held = holderOf(host, key, {});
     if (held) held->isTakenOut = false;
     if (auto const drifting = adrift_.find(instance->identity); drifting != adrift_.end()) {
-      drifting->second.insert(key);
+      drifting->second.refilled.insert(key);
     }
     actions_[{instance->identity, key}][host.name()] = {key, true, ++actionCount_,
                                                         held ? held->identity : 0};
@@ -320,7 +320,7 @@ void Oracle::notified(Host const& host, Entity const& entity) {
   // Most are members of the host's trees, or what they refer to: the other hosts come last.
   if (!isPromised || ownersOf(host, entity).second || host.keeps(entity)) return;
   if (isKeptAnywhere(identity)) return;
-  adrift_.try_emplace(identity);
+  adrift_.try_emplace(identity, Adrift{&host, {}});
 }
 
 void Oracle::ownNow(Host const& host, Entity& entity) {
@@ -390,7 +390,7 @@ void Oracle::splitOff(Host const& host, Entity& entity, Instance& instance) {
   // So does a teardown that had begun in it, as when a reactor that the teardown runs changes the
   // copy: what the host filled before the teardown began goes all the same.
   if (auto const drifting = adrift_.find(old); drifting != adrift_.end()) {
-    adrift_.try_emplace(instance.identity, drifting->second);
+    adrift_.try_emplace(instance.identity, Adrift{&host, drifting->second.refilled});
   }
 }
 
@@ -545,15 +545,17 @@ void Oracle::identifyNamedAnew() {
 }
 
 void Oracle::forgiveTeardowns() {
-  for (auto const& [identity, refilled] : std::exchange(adrift_, {})) {
+  for (auto const& [identity, adrift] : std::exchange(adrift_, {})) {
+    auto const& [host, refilled] = adrift;
+    // The teardown empties its host's instances alone. Another host's copy that still holds a key
+    // is cut off from them, and keeps the value as its own once it splits off, or has yet to hear
+    // what the teardown did.
     Keys held;
-    for (Host const& host : hosts_) {
-      for (Entity* const entity : host.census()) {
-        Instance const* const instance = find(host, *entity);
-        if (!instance || instance->identity != identity) continue;
-        Keys keys = keysOf(*entity);
-        held.merge(keys);
-      }
+    for (Entity* const entity : host->census()) {
+      Instance const* const instance = find(*host, *entity);
+      if (!instance || instance->identity != identity) continue;
+      Keys keys = keysOf(*entity);
+      held.merge(keys);
     }
     auto fact = facts_.lower_bound({identity, {}});
     for (; fact != facts_.end() && fact->first.identity == identity; ++fact) {

@@ -291,8 +291,12 @@ class Oracle {
   // The identities whose named entity a link let go of, to be judged once it is done.
   std::vector<Identity> deaths_;
   // The identities that the link changed in this call while nothing that a host keeps led to them.
-  // With the keys that a host filled in them since.
-  std::map<Identity, Keys> adrift_;
+  // With the host whose link changed them, and the keys that a host filled in them since.
+  struct Adrift {
+    Host const* host;
+    Keys refilled;
+  };
+  std::map<Identity, Adrift> adrift_;
   // As the outermost call into a link began: each host's copies from earlier links that awaited
   // adoption. And what a host filled in such a copy during the call, after it left its tree.
   std::map<Host const*, std::set<Entity const*>> awaiting_;
