@@ -219,9 +219,7 @@ void Custody::release(Adapter& adapter) {
   // keeps its values until this end has sent what it owes. What it refers to is let go of now,
   // since the peer's settlement may come first.
   keepAsOwn(*entity);
-  Entities references;
-  entity->koxAttrLogType()->appendReferences(*entity, references);
-  for (Ptr<Entity> const& reference : references) referenceDropped(reference);
+  dropReferencesOf(*entity);
   releasedWhileOwing_.push_back(entity);
 }
 
@@ -231,10 +229,7 @@ void Custody::ownChangesSent() {
       strayIs(*entity);
       continue;
     }
-    Entities members;
-    entity->koxAttrLogType()->appendMembers(*entity, members);
-    takeApart(*entity);
-    for (Ptr<Entity> const& member : members) memberRemoved(member, isNamedHere(*member));
+    empty(*entity);
   }
 }
 
@@ -272,15 +267,26 @@ void Custody::keepAsOwn(Entity& entity) {
 
 // Does what the death did there: empties the copy.
 void Custody::takeApartReleased(Entity& entity) {
-  Entities members;
   Entities references;
-  entity.koxAttrLogType()->appendMembers(entity, members);
   entity.koxAttrLogType()->appendReferences(entity, references);
+  empty(entity);
+  for (Ptr<Entity> const& reference : references) referenceDropped(reference);
+}
+
+// The peer may still send what refers to the entities that the copy refers to.
+void Custody::dropReferencesOf(Entity& entity) {
+  Entities references;
+  entity.koxAttrLogType()->appendReferences(entity, references);
+  for (Ptr<Entity> const& reference : references) referenceDropped(reference);
+}
+
+void Custody::empty(Entity& entity) {
+  Entities members;
+  entity.koxAttrLogType()->appendMembers(entity, members);
   takeApart(entity);
   // A member that this end names here is its own, as the peer's copy of it was: the death there
   // took it out and left it whole.
   for (Ptr<Entity> const& member : members) memberRemoved(member, isNamedHere(*member));
-  for (Ptr<Entity> const& reference : references) referenceDropped(reference);
 }
 
 Entities Custody::surrender() {

@@ -95,6 +95,8 @@ class Custody {
   void takeOut(Entity&);
   void keepAsOwn(Entity&);
   void takeApartReleased(Entity&);
+  void dropReferencesOf(Entity&);
+  void empty(Entity&);
   // Whether the nearest owner above the adopted member that is announced here is one that the peer
   // named: that owner's pass will announce or sweep the member, and its release will take the
   // member apart. Under one that this end names, the peer will announce nothing.
