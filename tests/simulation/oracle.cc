@@ -309,6 +309,9 @@ bool Oracle::isCutOff(Host const& host, Entity& entity, Instance const& instance
 // after a reactor has led its host anew to the entity.
 void Oracle::notified(Host const& host, Entity const& entity) {
   if (linkWork_.empty() || isHostsChange(host)) return;
+  // A link may bind the host's own member to the peer's, as an adopted one that the first transfer
+  // finds under its key: a copy from then on, whose values the transfer changes.
+  identify(host, const_cast<Entity&>(entity));
   Instance const* const instance = find(host, entity);
   if (!instance || isRetired(instance->identity) || adrift_.contains(instance->identity)) return;
   Identity const identity = instance->identity;
