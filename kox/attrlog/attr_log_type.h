@@ -29,6 +29,9 @@ class AttrLogType {
   virtual void appendReferences(Entity const&, Entities&) const = 0;
 
   virtual void memberDel(Entity& owner, Entity const& member) const = 0;
+  // At the initiator: whether the acceptor had yet to take this end's latest change of the key
+  // that holds the member, when it wrote what arrived last. Asked while the owner is still bound.
+  virtual bool isUnknownToPeer(Adapter const& owners, Entity const& member) const = 0;
   // Empties the collections and clears the references that can be set, with notifications. Only
   // what they held as it began goes: what reactors put in meanwhile stays.
   virtual void clear(Entity&) const = 0;

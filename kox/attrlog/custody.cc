@@ -203,6 +203,7 @@ void Custody::leaveOutDeparted() {
 
 void Custody::release(Adapter& adapter) {
   Ptr<Entity> const entity = adapter.koxNotifierEntity();
+  Entities const unknownToPeer = addedUnknownToPeer(adapter);
   demuxer_.retire(adapter);  // First, so that none of what follows is echoed.
   if (!entity) return;
   if (isReplica(*entity)) replicas_.erase(entity->name());
@@ -211,14 +212,14 @@ void Custody::release(Adapter& adapter) {
     // This end's reference to the copy may have crossed the death: the copy is this end's own now,
     // and is named anew for the peer. If only cycles keep it alive, it goes as any copy that no
     // release will come for.
-    keepAsOwn(*entity);
+    keepAsOwn(*entity, unknownToPeer);
     return strayIs(*entity);
   }
   if (demuxer_.scheduler().empty()) return takeApartReleased(*entity);
   // A member that this end has yet to announce may refer to the copy, and name it anew: the copy
   // keeps its values until this end has sent what it owes. What it refers to is let go of now,
   // since the peer's settlement may come first.
-  keepAsOwn(*entity);
+  keepAsOwn(*entity, unknownToPeer);
   dropReferencesOf(*entity);
   releasedWhileOwing_.push_back(entity);
 }
@@ -246,13 +247,35 @@ void Custody::takeOut(Entity& entity) {
   owner->koxAttrLogType()->memberDel(*owner, entity);
 }
 
+// Only the initiator can tell: the acceptor's count of the initiator's changes says which it had
+// taken. At the acceptor, the initiator's release wins over an addition of this end's that crossed
+// it, as any change of the initiator's does. A key whose latest change the acceptor had not taken
+// holds a member of the initiator's: an addition of the acceptor's there would have been skipped.
+// A copy that no reference of this end's has yet been sent for loses them, even where a change
+// that waits names it anew.
+Entities Custody::addedUnknownToPeer(Adapter& adapter) const {
+  Ptr<Entity> const entity = adapter.koxNotifierEntity();
+  Entities members, unknown;
+  if (entity && adapter.isReferredToHere()) {
+    entity->koxAttrLogType()->appendMembers(*entity, members);
+  }
+  for (Ptr<Entity> const& member : members) {
+    if (entity->koxAttrLogType()->isUnknownToPeer(adapter, *member)) unknown.push_back(member);
+  }
+  return unknown;
+}
+
 // Does to the copy's members what the death did there: those that the peer knew left it, and stay
 // as they are. The copy keeps the rest, and is this end's own.
-void Custody::keepAsOwn(Entity& entity) {
+void Custody::keepAsOwn(Entity& entity, Entities const& unknownToPeer) {
   Entities members;
   entity.koxAttrLogType()->appendMembers(entity, members);
+  auto const peerKnew = [&](Ptr<Entity> const& member) {
+    return demuxer_.announcedAdapter(*member) &&
+           std::ranges::find(unknownToPeer, member) == unknownToPeer.end();
+  };
   for (Ptr<Entity> const& member : members) {
-    if (!demuxer_.announcedAdapter(*member)) continue;
+    if (!peerKnew(member)) continue;
     entity.koxAttrLogType()->memberDel(entity, *member);
     memberRemoved(member, isNamedHere(*member));
   }

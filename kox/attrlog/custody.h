@@ -57,9 +57,9 @@ class Custody {
 
   // The entity has died at the peer, which named it: does here what that death did there. Where
   // this end has sent a reference to the copy, that reference may have crossed the death, and the
-  // copy keeps what it holds but the peer's members: it is this end's own, and so is what it refers
-  // to. While changes of this end's wait to be sent, one of them may yet refer to it, and the copy
-  // keeps its values until then.
+  // copy keeps what it holds but the members that the peer knew: it is this end's own, and so is
+  // what it refers to. While changes of this end's wait to be sent, one of them may yet refer to
+  // it, and the copy keeps its values until then.
   void release(Adapter&);
   // This end has sent all it owed: a copy released meanwhile that no change named anew goes as the
   // death did there.
@@ -93,7 +93,10 @@ class Custody {
   };
 
   void takeOut(Entity&);
-  void keepAsOwn(Entity&);
+  // The members that this end named and added to the copy, which the peer had yet to take as it
+  // released the copy: its death did not take them out there.
+  Entities addedUnknownToPeer(Adapter&) const;
+  void keepAsOwn(Entity&, Entities const& unknownToPeer);
   void takeApartReleased(Entity&);
   void dropReferencesOf(Entity&);
   void empty(Entity&);

@@ -341,6 +341,57 @@ TEST_F(Lifetime, ACopyKeptAfterItsReleaseLetsGoOfTheMembersThatThePeerKnew) {
   EXPECT_FALSE(replica->subdir("keeper")->context()->parent());
 }
 
+// A host refers to its copy of the peer's directory and adds a test to it, while the peer's host
+// lets go of the directory. Where the release crossed the addition, the peer's death could not take
+// the test out: at the initiator the test stays in the kept copy, which goes back to the peer
+// whole, and at the acceptor it goes, as the initiator's change wins. Where the peer had taken the
+// addition, its death took the test out, and so it leaves the copy at either end.
+TEST_F(Lifetime, AMemberAddedToAKeptCopyStaysOnlyAtTheInitiatorAndOnlyWhereTheReleaseCrossedIt) {
+  auto const cross = [](bool keeperInitiates, bool releaseCrosses) {
+    CycleBreaker cycles;
+    auto const lab = cycles.keep(Zorva::dirFactory("lab"));
+    lab->subdirIs("net")->cellIdIs(3);
+    Link initiator(Link::End::initiator), acceptor(Link::End::acceptor);
+    Link& source = keeperInitiates ? acceptor : initiator;
+    Link& keeper = keeperInitiates ? initiator : acceptor;
+    source.publish(lab);
+    pump(initiator, acceptor);
+    auto const replica = Kox::dynamicCast<Zorva::Dir>(keeper.replica("lab"));
+    ASSERT_TRUE(replica);
+    Ptr<Zorva::Dir> const copy = replica->subdir("net");
+
+    copy->testIs("own")->argvIs(0, "mine");
+    if (!releaseCrosses) {
+      carried(keeper, source);
+      ASSERT_TRUE(lab->subdir("net")->test("own"));
+    }
+    replica->contextIs(copy);
+    lab->subdirDel("net");
+    carried(source, keeper);
+    bool const stays = keeperInitiates && releaseCrosses;
+    ASSERT_EQ(copy->test("own") != nullptr, stays);
+
+    pump(initiator, acceptor);
+    EXPECT_EQ(difference(lab, replica), "");
+    EXPECT_FALSE(lab->subdir("net"));
+    for (Ptr<Zorva::Dir> const& root : {lab, replica}) {
+      auto const kept = Kox::dynamicCast<Zorva::Dir>(root->context());
+      ASSERT_TRUE(kept);
+      EXPECT_EQ(kept->cellId(), 3U);
+      auto const own = Kox::dynamicCast<Zorva::Script>(kept->test("own"));
+      EXPECT_EQ(own ? own->argv(0).view() : "none", stays ? "mine" : "none");
+    }
+  };
+  for (bool const keeperInitiates : {true, false}) {
+    for (bool const releaseCrosses : {true, false}) {
+      SCOPED_TRACE(testing::Message() << (keeperInitiates ? "the initiator" : "the acceptor")
+                                      << " keeps the copy, and the release "
+                                      << (releaseCrosses ? "crosses" : "follows") << " the test");
+      cross(keeperInitiates, releaseCrosses);
+    }
+  }
+}
+
 // The replica's reference to its copy of a directory, which crosses the directory's death, is the
 // directory's own context: only that cycle keeps the copy alive, and it goes, as nothing leads to
 // it.

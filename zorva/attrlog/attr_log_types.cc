@@ -110,6 +110,18 @@ class AttrLogTypeOf final : public Kox::AttrLogType {
     });
   }
 
+  bool isUnknownToPeer(Adapter const& owners, Entity const& member) const override {
+    bool unknown = false;
+    forEachAttributeWithInherited<T>([&]<class Row>(Row) {
+      if constexpr (Row::kind == Kind::owned) {
+        if (member.parentAttrId() != Row::id) return;
+        auto const& key = static_cast<typename Row::Member const&>(member).fwkKey();
+        unknown = crossesOwn<Row>(static_cast<StreamAdapterOf<T> const&>(owners), key);
+      }
+    });
+    return unknown;
+  }
+
   // The reactors of a removal may lead the host anew to the entity, and have it fill the entity
   // again. What the host puts in stays: only what the entity held as this began is taken out.
   void clear(Entity& entity) const override {
