@@ -32,8 +32,12 @@ Out::Out(std::size_t bufferBytes, Ptr<In> reverseLog, String8 peerName)
 
 void Out::nextHeaderIs(MsgHeader const& header) {
   dropRecord();
-  // Only what the initiator may have to weigh against its own changes needs it.
-  if (isChange(header.attributeId)) writeAcknowledgement();
+  // Only what the initiator may have to weigh against its own changes needs it: a release too,
+  // since the initiator keeps in a copy that it still refers to the members that the acceptor had
+  // yet to take when it let go of the original.
+  if (isChange(header.attributeId) || header.attributeId == Message::release) {
+    writeAcknowledgement();
+  }
   recordId_ = header.attributeId;
   std::array<std::byte, MsgHeader::wireSize> bytes;
   std::byte* at = bytes.data();

@@ -392,6 +392,32 @@ TEST_F(Lifetime, AMemberAddedToAKeptCopyStaysOnlyAtTheInitiatorAndOnlyWhereTheRe
   }
 }
 
+// The initiator adds a test to its copy of the acceptor's directory and removes the copy; the
+// acceptor takes both, and the directory dies there. The release goes under an acknowledgement of
+// both, so that the initiator, whose reference to its copy crossed the release, knows that the
+// acceptor had the test, which the death took out there.
+TEST_F(Lifetime, AReleaseTellsTheInitiatorWhatTheAcceptorHadTakenAsItLetGo) {
+  lab->subdirIs("net")->cellIdIs(3);
+  Link initiator(Link::End::initiator), acceptor(Link::End::acceptor);
+  acceptor.publish(lab);
+  pump(initiator, acceptor);
+  auto const replica = Kox::dynamicCast<Zorva::Dir>(initiator.replica("lab"));
+  ASSERT_TRUE(replica);
+  Ptr<Zorva::Dir> const copy = replica->subdirDel("net");
+  copy->testIs("own");
+  carried(initiator, acceptor);
+  replica->contextIs(copy);
+  EXPECT_EQ(listed(carried(acceptor, initiator)), "1 86; 8000000000000005 82");
+  EXPECT_FALSE(copy->test("own"));
+
+  pump(initiator, acceptor);
+  EXPECT_EQ(difference(lab, replica), "");
+  auto const kept = Kox::dynamicCast<Zorva::Dir>(lab->context());
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->cellId(), 3U);
+  EXPECT_FALSE(kept->test("own"));
+}
+
 // The replica's reference to its copy of a directory, which crosses the directory's death, is the
 // directory's own context: only that cycle keeps the copy alive, and it goes, as nothing leads to
 // it.
