@@ -309,9 +309,6 @@ bool Oracle::isCutOff(Host const& host, Entity& entity, Instance const& instance
 // after a reactor has led its host anew to the entity.
 void Oracle::notified(Host const& host, Entity const& entity) {
   if (linkWork_.empty() || isHostsChange(host)) return;
-  // A link may bind the host's own member to the peer's, as an adopted one that the first transfer
-  // finds under its key: a copy from then on, whose values the transfer changes.
-  identify(host, const_cast<Entity&>(entity));
   Instance const* const instance = find(host, entity);
   if (!instance || isRetired(instance->identity) || adrift_.contains(instance->identity)) return;
   Identity const identity = instance->identity;
@@ -508,7 +505,7 @@ void Oracle::linkWorkIs(bool works) {
   judgeDeaths();
   forgiveTeardowns();
   forgiveTakenApart();
-  identifyNamedAnew();
+  identifyBindings();
 }
 
 bool Oracle::hasLeftAdoptedTree(Host const& host, Entity& entity) const {
@@ -534,15 +531,19 @@ void Oracle::forgiveTakenApart() {
   }
 }
 
-void Oracle::identifyNamedAnew() {
+void Oracle::identifyBindings() {
   for (Host const& host : hosts_) {
     for (Entity* const entity : host.census()) {
       Instance const* const instance = find(host, *entity);
-      if (!instance || instance->namesIt || !entity->hasEntityFlag(Entity::namedByPeer)) continue;
-      bool const isNamedHere = anyEndAt(host, [&](Connection const& connection, std::size_t end) {
-        return connection.namer(end, *entity) == Connection::Namer::thisEnd;
-      });
-      if (isNamedHere) identify(host, *entity);
+      if (!instance) continue;
+      auto const isNamedBy = [&](Connection::Namer namer) {
+        return anyEndAt(host, [&](Connection const& connection, std::size_t end) {
+          return connection.namer(end, *entity) == namer;
+        });
+      };
+      bool const isNamedAnew = !instance->namesIt && entity->hasEntityFlag(Entity::namedByPeer) &&
+                               isNamedBy(Connection::Namer::thisEnd);
+      if (isNamedAnew || isNamedBy(Connection::Namer::peer)) identify(host, *entity);
     }
   }
 }

@@ -192,8 +192,11 @@ class Oracle {
   // Of the copies from earlier links that a link of their host's names now, as a transfer of the
   // trees that the host publishes names their members: the peer's copies follow them from then on.
   // A death may come before anything else looks at one, as when its host removes it, and the link
-  // forgets the name first; it is the death of the named entity all the same.
-  void identifyNamedAnew();
+  // forgets the name first; it is the death of the named entity all the same. And of the host's own
+  // entities that a link has bound to the peer's, as an adopted member that the first transfer
+  // finds under its key: copies from then on, which the peer's release empties, though nothing
+  // that the host sees may change as they are bound.
+  void identifyBindings();
   void retire(Identity);
   bool isRetired(Identity identity) const { return retired_.at(identity); }
   Entities promisedOf(Host const&) const;
