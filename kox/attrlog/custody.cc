@@ -251,14 +251,10 @@ void Custody::takeOut(Entity& entity) {
 // taken. At the acceptor, the initiator's release wins over an addition of this end's that crossed
 // it, as any change of the initiator's does. A key whose latest change the acceptor had not taken
 // holds a member of the initiator's: an addition of the acceptor's there would have been skipped.
-// A copy that no reference of this end's has yet been sent for loses them, even where a change
-// that waits names it anew.
 Entities Custody::addedUnknownToPeer(Adapter& adapter) const {
   Ptr<Entity> const entity = adapter.koxNotifierEntity();
   Entities members, unknown;
-  if (entity && adapter.isReferredToHere()) {
-    entity->koxAttrLogType()->appendMembers(*entity, members);
-  }
+  if (entity) entity->koxAttrLogType()->appendMembers(*entity, members);
   for (Ptr<Entity> const& member : members) {
     if (entity->koxAttrLogType()->isUnknownToPeer(adapter, *member)) unknown.push_back(member);
   }

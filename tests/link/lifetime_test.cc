@@ -392,6 +392,36 @@ TEST_F(Lifetime, AMemberAddedToAKeptCopyStaysOnlyAtTheInitiatorAndOnlyWhereTheRe
   }
 }
 
+// The same at the initiator where its reference waits in a flow as the release arrives: the copy
+// keeps its values and the test until the flow names it anew, and then is the initiator's own.
+TEST_F(Lifetime, AMemberAddedToACopyStaysWhileTheReferenceThatNamesItAnewWaits) {
+  lab->subdirIs("net")->cellIdIs(3);
+  Link initiator(Link::End::initiator, {smallestBuffer, Flag::alwaysDefer});
+  Link acceptor(Link::End::acceptor);
+  acceptor.publish(lab);
+  pump(initiator, acceptor);
+  auto const replica = Kox::dynamicCast<Zorva::Dir>(initiator.replica("lab"));
+  ASSERT_TRUE(replica);
+  Ptr<Zorva::Dir> const copy = replica->subdir("net");
+  copy->testIs("own")->argvIs(0, "mine");
+  std::string const addition = taken(initiator);
+  replica->contextIs(copy);
+  lab->subdirDel("net");
+  carried(acceptor, initiator);
+  EXPECT_TRUE(copy->test("own"));
+  deliver(acceptor, addition);
+
+  pump(initiator, acceptor);
+  EXPECT_EQ(difference(lab, replica), "");
+  for (Ptr<Zorva::Dir> const& root : {lab, replica}) {
+    auto const kept = Kox::dynamicCast<Zorva::Dir>(root->context());
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->cellId(), 3U);
+    auto const own = Kox::dynamicCast<Zorva::Script>(kept->test("own"));
+    EXPECT_EQ(own ? own->argv(0).view() : "none", "mine");
+  }
+}
+
 // The initiator adds a test to its copy of the acceptor's directory and removes the copy; the
 // acceptor takes both, and the directory dies there. The release goes under an acknowledgement of
 // both, so that the initiator, whose reference to its copy crossed the release, knows that the
