@@ -261,8 +261,9 @@ Entities Custody::addedUnknownToPeer(Adapter& adapter) const {
   return unknown;
 }
 
-// Does to the copy's members what the death did there: those that the peer knew left it, and stay
-// as they are. The copy keeps the rest, and is this end's own.
+// Does to the copy's members what the death did there: those that it took out leave the copy, and
+// stay as they are. At the initiator, additions of its own that the acceptor never had stay in it,
+// with the members that this end has yet to announce. The copy is this end's own.
 void Custody::keepAsOwn(Entity& entity, Entities const& unknownToPeer) {
   Entities members;
   entity.koxAttrLogType()->appendMembers(entity, members);

@@ -57,9 +57,9 @@ class Custody {
 
   // The entity has died at the peer, which named it: does here what that death did there. Where
   // this end has sent a reference to the copy, that reference may have crossed the death, and the
-  // copy keeps what it holds but the members that the peer knew: it is this end's own, and so is
-  // what it refers to. While changes of this end's wait to be sent, one of them may yet refer to
-  // it, and the copy keeps its values until then.
+  // copy keeps what it holds but the members that the death took out there: it is this end's own,
+  // and so is what it refers to. While changes of this end's wait to be sent, one of them may yet
+  // refer to it, and the copy keeps its values until then.
   void release(Adapter&);
   // This end has sent all it owed: a copy released meanwhile that no change named anew goes as the
   // death did there.

@@ -392,8 +392,43 @@ TEST_F(Lifetime, AMemberAddedToAKeptCopyStaysOnlyAtTheInitiatorAndOnlyWhereTheRe
   }
 }
 
-// The same at the initiator where its reference waits in a flow as the release arrives: the copy
-// keeps its values and the test until the flow names it anew, and then is the initiator's own.
+// The initiator decides member by member: of its additions to the kept copy, the one that the
+// acceptor had taken leaves it, with the directory below that it had taken too, and the one that
+// crossed the release stays.
+TEST_F(Lifetime, AKeptCopyKeepsOnlyTheAdditionsThatTheAcceptorNeverHad) {
+  lab->subdirIs("net")->cellIdIs(3);
+  Link initiator(Link::End::initiator), acceptor(Link::End::acceptor);
+  acceptor.publish(lab);
+  pump(initiator, acceptor);
+  auto const replica = Kox::dynamicCast<Zorva::Dir>(initiator.replica("lab"));
+  ASSERT_TRUE(replica);
+  Ptr<Zorva::Dir> const copy = replica->subdir("net");
+  copy->testIs("taken");
+  copy->subdirIs("deep")->testIs("taken below");
+  carried(initiator, acceptor);
+  ASSERT_TRUE(lab->subdir("net")->test("taken"));
+  copy->testIs("crossed")->argvIs(0, "mine");
+  copy->subdir("deep")->testIs("crossed below");
+  replica->contextIs(copy);
+  lab->subdirDel("net");
+  carried(acceptor, initiator);
+
+  pump(initiator, acceptor);
+  EXPECT_EQ(difference(lab, replica), "");
+  for (Ptr<Zorva::Dir> const& root : {lab, replica}) {
+    auto const kept = Kox::dynamicCast<Zorva::Dir>(root->context());
+    ASSERT_TRUE(kept);
+    EXPECT_FALSE(kept->test("taken"));
+    EXPECT_FALSE(kept->subdir("deep"));
+    auto const crossed = Kox::dynamicCast<Zorva::Script>(kept->test("crossed"));
+    ASSERT_TRUE(crossed);
+    EXPECT_EQ(crossed->argv(0).view(), "mine");
+  }
+}
+
+// An addition of the initiator's stays too where its reference waits in a flow as the release
+// arrives: the copy keeps its values and the test until the flow names it anew, and then is the
+// initiator's own.
 TEST_F(Lifetime, AMemberAddedToACopyStaysWhileTheReferenceThatNamesItAnewWaits) {
   lab->subdirIs("net")->cellIdIs(3);
   Link initiator(Link::End::initiator, {smallestBuffer, Flag::alwaysDefer});
