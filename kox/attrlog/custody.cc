@@ -230,6 +230,13 @@ void Custody::ownChangesSent() {
       strayIs(*entity);
       continue;
     }
+    // What is still announced in it is this end's own, which the peer never had: nothing that the
+    // peer sends can refer to it, and it leaves the copy as its host's.
+    Entities members;
+    entity->koxAttrLogType()->appendMembers(*entity, members);
+    for (Ptr<Entity> const& member : members) {
+      if (demuxer_.announcedAdapter(*member)) entity->koxAttrLogType()->memberDel(*entity, *member);
+    }
     empty(*entity);
   }
 }

@@ -144,8 +144,8 @@ void carryUntilIdle(Link& from, Link& to) {
 // Both hosts add run 20 of `ping` before either has heard of the other's. An end that keeps the
 // peer's run in place of its own names it anew, and may owe that announcement when nothing else is
 // left to send: until it is sent, the end is not idle. So a host that carries bytes only from an
-// end that is not idle, as the README does, finds the key filled at both ends, and the trees alike
-// unless both hosts hold their runs; and an end that says it is idle has nothing to offer.
+// end that is not idle, as the README does, finds the initiator's run at both ends, whichever
+// hosts hold their runs; and an end that says it is idle has nothing to offer.
 TEST_F(LifetimeRules, AnEndThatOwesAMemberAnAnnouncementIsNotIdle) {
   lab->testIs("ping");
   for (auto const& [initiatorHolds, acceptorHolds] :
@@ -177,12 +177,9 @@ TEST_F(LifetimeRules, AnEndThatOwesAMemberAnAnnouncementIsNotIdle) {
     ASSERT_TRUE(source->idle() && mirror->idle());
     for (Zorva::Dir* const tree : {lab.ptr(), replica.ptr()}) {
       auto const run = tree->test("ping")->run(20);
-      EXPECT_THAT(run ? std::string(run->output().view()) : "nothing",
-                  testing::AnyOf("the initiator's", "the acceptor's"));
+      EXPECT_EQ(run ? std::string(run->output().view()) : "nothing", "the initiator's");
     }
-    if (!(initiatorHolds && acceptorHolds)) {
-      EXPECT_EQ(difference(lab, replica), "");
-    }
+    EXPECT_EQ(difference(lab, replica), "");
     lab->test("ping")->runDelAll();
     replica->test("ping")->runDelAll();
   }

@@ -457,6 +457,30 @@ TEST_F(Lifetime, AMemberAddedToACopyStaysWhileTheReferenceThatNamesItAnewWaits) 
   }
 }
 
+// Where nothing that waits names the copy anew, it is emptied once the flows have gone: the test
+// that the acceptor never had leaves it as its host's, and the link does not keep it alive.
+TEST_F(Lifetime, AMemberThatTheAcceptorNeverHadLeavesACopyEmptiedAfterTheFlowsHaveGone) {
+  lab->subdirIs("net")->cellIdIs(3);
+  Link initiator(Link::End::initiator, {smallestBuffer, Flag::alwaysDefer});
+  Link acceptor(Link::End::acceptor);
+  acceptor.publish(lab);
+  pump(initiator, acceptor);
+  auto const replica = Kox::dynamicCast<Zorva::Dir>(initiator.replica("lab"));
+  ASSERT_TRUE(replica);
+  Ptr<Zorva::Dir> const copy = replica->subdir("net");
+  Witness const own(copy->testIs("own"));
+  std::string const addition = taken(initiator);
+  replica->cellIdIs(5);
+  lab->subdirDel("net");
+  carried(acceptor, initiator);
+  deliver(acceptor, addition);
+
+  pump(initiator, acceptor);
+  EXPECT_EQ(difference(lab, replica), "");
+  EXPECT_FALSE(copy->test("own"));
+  EXPECT_TRUE(own.sawDeath());
+}
+
 // The initiator adds a test to its copy of the acceptor's directory and removes the copy; the
 // acceptor takes both, and the directory dies there. The release goes under an acknowledgement of
 // both, so that the initiator, whose reference to its copy crossed the release, knows that the
