@@ -133,11 +133,11 @@ void Oracle::dropReferencesOf(Host const& host, Entity const& dying) {
   for (Ptr<Entity> const& entity : referred) referenceDropped(host, *entity);
 }
 
-void Oracle::takeOutBelow(Host const& host, Entity const& top) {
+void Oracle::takeOutBelow(Host const& host, Entity const& top, bool isTakenOut) {
   for (Ptr<Entity> const& member : Kox::NboAttrLog::subtree(const_cast<Entity&>(top))) {
     Instance* const instance = member.ptr() == &top ? nullptr : find(host, *member);
     if (instance && (instance->namesIt || !member->hasEntityFlag(Entity::namedByPeer))) {
-      instance->isTakenOut = true;
+      instance->isTakenOut = isTakenOut;
     }
   }
 }
@@ -179,8 +179,12 @@ void Oracle::changed(Host const& host, Entity& owner, Keys const& before, Keys c
         fill.isUndone = true;
       }
     }
-    Instance* const member = holderOf(host, key, died);
-    if (member) takeOut(host, *static_cast<Entity const*>(key.holder), *member);
+    // The members below went out of the host's trees with it, and what they hold with them, even
+    // where a teardown takes them apart before the member dies.
+    if (Instance* const member = holderOf(host, key, died)) {
+      takeOut(host, *static_cast<Entity const*>(key.holder), *member);
+      takeOutBelow(host, *static_cast<Entity const*>(key.holder));
+    }
     trace("  ", host.name(), " empties ", describe({instance->identity, key}));
     actions_[{instance->identity, key}][host.name()] = {key, false, ++actionCount_};
     facts_.erase({instance->identity, key});
@@ -188,7 +192,10 @@ void Oracle::changed(Host const& host, Entity& owner, Keys const& before, Keys c
   for (Key const& key : after) {
     if (before.contains(key) && !isReplaced(key)) continue;
     Instance* const held = holderOf(host, key, {});
-    if (held) held->isTakenOut = false;
+    if (held) {
+      held->isTakenOut = false;
+      takeOutBelow(host, *static_cast<Entity const*>(key.holder), false);  // Back with it.
+    }
     if (auto const drifting = adrift_.find(instance->identity); drifting != adrift_.end()) {
       drifting->second.refilled.insert(key);
     }

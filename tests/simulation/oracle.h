@@ -179,8 +179,9 @@ class Oracle {
   bool isBelowCopy(Host const&, Entity const&);
   // Notes that a change of the host's took what the host names out of its trees.
   void takeOut(Host const&, Entity const&, Instance&);
-  // Notes that the members below it, which the host names, went out of its trees with it.
-  void takeOutBelow(Host const&, Entity const& top);
+  // Notes that the members below it, which the host names, went out of its trees with it, or, with
+  // `isTakenOut` false, came back with it.
+  void takeOutBelow(Host const&, Entity const& top, bool isTakenOut = true);
   // Notes that a change of the host's, which the entity dies of, dropped what it referred to.
   void dropReferencesOf(Host const&, Entity const& dying);
   Instance* find(Host const&, Entity const&);
