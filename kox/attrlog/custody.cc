@@ -256,13 +256,15 @@ void Custody::takeOut(Entity& entity) {
 
 // Only the initiator can tell: the acceptor's count of the initiator's changes says which it had
 // taken. At the acceptor, the initiator's release wins over an addition of this end's that crossed
-// it, as any change of the initiator's does. A key whose latest change the acceptor had not taken
-// holds a member of the initiator's: an addition of the acceptor's there would have been skipped.
+// it, as any change of the initiator's does. Only this end's own members stay: one of the peer's
+// that this end moved into the copy leaves it, as the peer's members do.
 Entities Custody::addedUnknownToPeer(Adapter& adapter) const {
   Ptr<Entity> const entity = adapter.koxNotifierEntity();
   Entities members, unknown;
   if (entity) entity->koxAttrLogType()->appendMembers(*entity, members);
   for (Ptr<Entity> const& member : members) {
+    Ptr<Adapter> const known = demuxer_.announcedAdapter(*member);
+    if (known && !demuxer_.isOwn(known->entityId())) continue;
     if (entity->koxAttrLogType()->isUnknownToPeer(adapter, *member)) unknown.push_back(member);
   }
   return unknown;
