@@ -122,6 +122,10 @@ void Custody::reviewStrays(std::size_t bytesArrived) {
     bytesSinceDepartures_ = 0;
     leaveOutDeparted();
   }
+  reviewStraysIfNeeded();
+}
+
+void Custody::reviewStraysIfNeeded() {
   if (std::exchange(straysNeedReview_, false)) letGo(livingStrays(), isInUse());
 }
 
@@ -238,7 +242,12 @@ void Custody::ownChangesSent() {
       if (demuxer_.announcedAdapter(*member)) entity->koxAttrLogType()->memberDel(*entity, *member);
     }
     empty(*entity);
+    // A copy that its release found referred to here, and kept for that, may have been left with
+    // only its cycles now.
+    straysNeedReview_ = true;
   }
+  // The peer may send nothing more, and so no review may come with its bytes.
+  reviewStraysIfNeeded();
 }
 
 // Does what the death did to the entity's place in its owner.

@@ -62,7 +62,7 @@ class Custody {
   // refer to it, and the copy keeps its values until then.
   void release(Adapter&);
   // This end has sent all it owed: a copy released meanwhile that no change named anew goes as the
-  // death did there.
+  // death did there, and so does what it alone kept from going as only cycles would keep it.
   void ownChangesSent();
 
   // Notes a copy that has lost its identifier, so that no release will come to break its cycles.
@@ -107,6 +107,7 @@ class Custody {
   void leaveOutDeparted();
   void gatherStrays(Entities const& tree);
   Entities livingStrays();
+  void reviewStraysIfNeeded();
   EntityTest isInUse() const;
 
   Demuxer& demuxer_;

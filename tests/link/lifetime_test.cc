@@ -521,6 +521,30 @@ TEST_F(Lifetime, ACopyThatOnlyItsOwnCrossingReferenceKeepsStillGoes) {
   EXPECT_EQ(settle(), "");
 }
 
+// The replica makes its copy of `net` its own context, as the source lets go of `keeper`, whose
+// context is `net`, and of `net`. The reference crosses the death, and the copy of `net` is kept;
+// so is that of `keeper`, since the replica still owes a change that might name it. Once that has
+// gone the copy of `keeper` is emptied, and only its own cycle keeps `net` alive: it goes there and
+// then, without waiting for more of the source's bytes.
+TEST_F(Lifetime, ACopyKeptOnlyByACopyEmptiedAfterTheFlowsHaveGoneGoesWithIt) {
+  connect(Flag::alwaysDefer);
+  lab->subdirIs("keeper")->contextIs(lab->subdirIs("net"));
+  auto const replica = replicate();
+  Witness const copy(replica->subdir("net"));
+  replica->subdir("net")->contextIs(replica->subdir("net"));
+  std::string const reference = taken(*mirror);
+  replica->cellIdIs(5);
+  lab->subdirDel("keeper");
+  lab->subdirDel("net");
+  carried(*source, *mirror);
+  ASSERT_FALSE(copy.sawDeath());
+
+  std::string const rest = taken(*mirror);
+  EXPECT_TRUE(copy.sawDeath());
+  deliver(*source, reference + rest);
+  EXPECT_EQ(settle(), "");
+}
+
 TEST_F(Lifetime, LongTextsThatCrossLeaveBothEndsAbleToWrite) {
   auto const here = lab->testIs("dump");
   auto const there = replicate()->test("dump");
