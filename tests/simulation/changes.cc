@@ -1,5 +1,6 @@
 #include "tests/simulation/changes.h"
 
+#include "tests/simulation/oracle.h"
 #include "tests/simulation/values.h"
 #include "zorva/model/attributes.h"
 
@@ -127,6 +128,7 @@ class Change {
       callWithAll(" new", More::create);
       if constexpr (Row::kind == Kind::owned) fill((owner.*Row::get)(key));
       call(owner, row, "Notify", More::notify, key);
+      host_.oracle().keyNotified(host_, owner, {row.id, textOf(key), row.name});
     } else if (choice < 93) {
       typename Row::Map::Iterator it(&(owner.*Row::map)(), key);
       if (it) trace(owner, row, "Del at", it.key());

@@ -11,10 +11,6 @@ namespace {
 
 using namespace Zorva;
 
-Kox::String8 textOf(Kox::Name const& key) { return key; }
-Kox::String8 textOf(unsigned key) { return std::to_string(key); }
-Kox::String8 textOf(ArgIndex key) { return std::to_string(key.value()); }
-
 template <class Member>
 Key keyHeldBy(Member const& member, Kox::AttributeId collection, char const* name,
               Kox::String8 key) {
@@ -48,6 +44,10 @@ void addKeysAmong(Kox::Entity const& entity, Keys& keys) {
 }
 
 }  // namespace
+
+Kox::String8 textOf(Kox::Name const& key) { return key; }
+Kox::String8 textOf(unsigned key) { return std::to_string(key); }
+Kox::String8 textOf(ArgIndex key) { return std::to_string(key.value()); }
 
 Keys keysOf(Kox::Entity const& entity) {
   Keys keys;

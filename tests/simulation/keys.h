@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "kox/entity/entity.h"
+#include "zorva/model/arg_index.h"
 
 namespace Simulation {
 
@@ -29,5 +30,10 @@ using Keys = std::set<Key>;
 
 // All the keys that the entity's collections hold; none for an entity of no catalogue type.
 Keys keysOf(Kox::Entity const&);
+
+// A collection's key as a Key shows it.
+Kox::String8 textOf(Kox::Name const&);
+Kox::String8 textOf(unsigned);
+Kox::String8 textOf(Zorva::ArgIndex);
 
 }  // namespace Simulation

@@ -181,7 +181,9 @@ void Oracle::changed(Host const& host, Entity& owner, Keys const& before, Keys c
     }
     // The members below went out of the host's trees with it, and what they hold with them, even
     // where a teardown takes them apart before the member dies.
+    touchedPlaces_[host.name()].insert({instance->identity, key});
     if (Instance* const member = holderOf(host, key, died)) {
+      takenOut_[host.name()].insert(member->identity);
       takeOut(host, *static_cast<Entity const*>(key.holder), *member);
       takeOutBelow(host, *static_cast<Entity const*>(key.holder));
     }
@@ -202,7 +204,14 @@ void Oracle::changed(Host const& host, Entity& owner, Keys const& before, Keys c
     actions_[{instance->identity, key}][host.name()] = {key, true, ++actionCount_,
                                                         held ? held->identity : 0};
     bool const isExposed = isTransferring(host, owner, key.collection);
-    fills_.push_back({{instance->identity, key}, host.name(), way, isUnderRoot, isExposed});
+    touchedPlaces_[host.name()].insert({instance->identity, key});
+    fills_.push_back({.fact = {instance->identity, key},
+                      .host = host.name(),
+                      .owners = way,
+                      .isUnderRoot = isUnderRoot,
+                      .isExposed = isExposed,
+                      .inTrees = owners.size(),
+                      .byAcceptor = accepts(host)});
     Fillers& fillers = facts_[{instance->identity, key}];
     if (isExposed) {
       trace("  a transfer may take away what ", host.name(),
@@ -216,6 +225,19 @@ void Oracle::changed(Host const& host, Entity& owner, Keys const& before, Keys c
         takenApart_.push_back({&host, &owner, {instance->identity, key}});
       }
     }
+  }
+}
+
+void Oracle::keyNotified(Host const& host, Entity& owner, Key const& key) {
+  identify(host, owner);
+  Instance const* const instance = find(host, owner);
+  if (!instance) return;
+  touchedPlaces_[host.name()].insert({instance->identity, key});
+  Keys const keys = keysOf(owner);
+  auto const found = keys.find(key);
+  if (found == keys.end()) return;
+  if (Instance const* const member = holderOf(host, *found, {})) {
+    sentAnew_[host.name()].insert(member->identity);
   }
 }
 
@@ -629,9 +651,38 @@ bool Oracle::isTouchedByOthers(std::string const& host, std::vector<Identity> co
   });
 }
 
-// A fill that another host's change crossed is not promised, unless both filled that key.
+bool Oracle::accepts(Host const& host) const {
+  return std::ranges::any_of(connections_, [&](Connection const& connection) {
+    return &connection.host(1 - connection.initiator()) == &host;
+  });
+}
+
+// Another host changed that place, or sent anew the entity that holds it, or took out of its place
+// that entity or an owner above it; or, out of the trees, changed what leads the trees to it.
+bool Oracle::isCrossed(Fill const& fill) const {
+  auto const has = [](auto const& byHost, std::string const& host, auto const& value) {
+    auto const found = byHost.find(host);
+    return found != byHost.end() && found->second.contains(value);
+  };
+  return std::ranges::any_of(hosts_, [&](Host const& other) {
+    std::string const& name = other.name();
+    if (name == fill.host) return false;
+    if (has(touchedPlaces_, name, fill.fact) || has(sentAnew_, name, fill.fact.identity)) {
+      return true;
+    }
+    for (std::size_t at = 0; at < fill.owners.size(); ++at) {
+      if (has(takenOut_, name, fill.owners[at])) return true;
+      if (at >= fill.inTrees && has(touched_, name, fill.owners[at])) return true;
+    }
+    return false;
+  });
+}
+
+// A fill of an acceptor's that another host's change crossed is not promised, unless both filled
+// that key: the initiator's change wins.
 bool Oracle::mayBeLost(Fill const& fill) {
-  bool const isCrossed = isTouchedByOthers(fill.host, fill.owners);
+  if (!fill.byAcceptor) return false;
+  bool const isCrossed = this->isCrossed(fill);
   // Both filled that key, and neither changed anything else of its owner.
   auto const isCalm = [&](std::string const& name) {
     std::set<Identity> const& others = touchedOtherwise_[name];
@@ -665,6 +716,9 @@ void Oracle::judgeCrossings() {
   unscanned_.clear();
   touched_.clear();
   touchedOtherwise_.clear();
+  touchedPlaces_.clear();
+  takenOut_.clear();
+  sentAnew_.clear();
 }
 
 std::map<Oracle::Identity, Entity*> Oracle::membersOf(Host const& host) {

@@ -27,11 +27,13 @@ namespace Simulation {
 //     and so does the end of a full transfer from the peer what the host added to that collection
 //     while the transfer was arriving; until the peer has announced the adopted trees, what the
 //     host changes out of them may lose the reference that leads to it;
-//   - writes that cross may lose what they add: a key that a host filled in an entity, while
-//     another host changed that entity or an owner above it, or, out of the host's trees, what
-//     leads the trees to it there, before the next quiet point, is not promised; but when both
-//     filled the same key, and in a tree under a root, one of them stays, unless adopt has
-//     discarded one of them since: the crossing may have taken the other away;
+//   - writes that cross may lose what the acceptor adds, and only that: a key that a host that
+//     accepts a link filled in an entity, while another host changed that key, or took out of
+//     its place the entity or an owner above it, or, out of the host's trees, changed what leads
+//     the trees to it there, before the next quiet point, is not promised; but when both filled
+//     the same key, and in a tree under a root, one of them stays, unless adopt has discarded one
+//     of them since: the crossing may have taken the other away. What a host that only initiates
+//     fills is promised, crossing or not;
 //   - where writes cross, the initiator's prevail: what its host last did to a key (filled or
 //     emptied it), after the acceptor's host last did, stands at both ends at the quiet point; but
 //     only in a window without a new connection, and in a member of both hosts' trees, since a
@@ -85,6 +87,9 @@ class Oracle {
   // Of a change that the host sees, before its reactors act on it. One that no change of the host's
   // made is its link's.
   void notified(Host const&, Entity const&);
+  // The host told the owner's reactors of a change of that key, which may have changed nothing: its
+  // link sends what the key holds then, as a change that may cross another host's there.
+  void keyNotified(Host const&, Entity& owner, Key const&);
   // The host answers for its copy from now on. The copy no longer follows the peer's entity once
   // no link binds it to that one: until then, the release of that one's death still empties it. One
   // that a link of the host's names is what the peer's copies follow, and stays so.
@@ -232,6 +237,9 @@ class Oracle {
   // Whether another host's change crossed the fill, so far, and the key is not one that both
   // filled.
   struct Fill;
+  // Whether the host accepts a link: where writes cross, the initiator's change wins.
+  bool accepts(Host const&) const;
+  bool isCrossed(Fill const&) const;
   bool mayBeLost(Fill const&);
   void judgeCrossings();
   // The members of the host's trees, by identity.
@@ -253,8 +261,16 @@ class Oracle {
     bool isUnderRoot;
     bool isExposed;         // To a transfer from the peer, which may take it away.
     bool isUndone = false;  // The same host emptied that key afterwards.
+    std::size_t inTrees;    // How many of `owners` hold it as members, from the owner up.
+    bool byAcceptor;        // The host accepted a link as it filled the key.
   };
   std::map<std::string, std::set<Identity>> touched_;
+  // The places that each host filled or emptied, and the members that it took out of them.
+  std::map<std::string, std::set<Fact>> touchedPlaces_;
+  std::map<std::string, std::set<Identity>> takenOut_;
+  // The members whose keys a host notified: its link sends the member again, and a full transfer
+  // of it follows.
+  std::map<std::string, std::set<Identity>> sentAnew_;
   // The entities that a host changed otherwise than by filling one key.
   std::map<std::string, std::set<Identity>> touchedOtherwise_;
   std::vector<Fill> fills_;
