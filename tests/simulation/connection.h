@@ -83,6 +83,9 @@ class Connection {
     std::uint64_t writtenUpTo;
   };
   std::optional<Unscanned> unscanned(std::size_t end, Entity& owner) const;
+  // Whether a transfer from the peer passes over that collection of the owner in full, or has begun
+  // to and has not ended here.
+  bool passes(std::size_t end, Entity& owner, Kox::AttributeId collection) const;
   // How many entities that end's link has an adapter for.
   std::size_t adapters(std::size_t end) const { return ends_[end].demuxer->reactorCount(); }
 

@@ -657,8 +657,9 @@ bool Oracle::accepts(Host const& host) const {
   });
 }
 
-// Another host changed that place, or sent anew the entity that holds it, or took out of its place
-// that entity or an owner above it; or, out of the trees, changed what leads the trees to it.
+// Another host changed that place, or took out of its place or sent anew the entity that holds it
+// or an owner above it, whose full transfer sends its members anew too; or, out of the trees,
+// changed what leads the trees to it.
 bool Oracle::isCrossed(Fill const& fill) const {
   auto const has = [](auto const& byHost, std::string const& host, auto const& value) {
     auto const found = byHost.find(host);
@@ -667,12 +668,11 @@ bool Oracle::isCrossed(Fill const& fill) const {
   return std::ranges::any_of(hosts_, [&](Host const& other) {
     std::string const& name = other.name();
     if (name == fill.host) return false;
-    if (has(touchedPlaces_, name, fill.fact) || has(sentAnew_, name, fill.fact.identity)) {
-      return true;
-    }
+    if (has(touchedPlaces_, name, fill.fact)) return true;
     for (std::size_t at = 0; at < fill.owners.size(); ++at) {
-      if (has(takenOut_, name, fill.owners[at])) return true;
-      if (at >= fill.inTrees && has(touched_, name, fill.owners[at])) return true;
+      Identity const owner = fill.owners[at];
+      if (has(takenOut_, name, owner) || has(sentAnew_, name, owner)) return true;
+      if (at >= fill.inTrees && has(touched_, name, owner)) return true;
     }
     return false;
   });

@@ -269,7 +269,7 @@ class Oracle {
   std::map<std::string, std::set<Fact>> touchedPlaces_;
   std::map<std::string, std::set<Identity>> takenOut_;
   // The members whose keys a host notified: its link sends the member again, and a full transfer
-  // of it follows.
+  // of it follows, which sends its own members again.
   std::map<std::string, std::set<Identity>> sentAnew_;
   // The entities that a host changed otherwise than by filling one key.
   std::map<std::string, std::set<Identity>> touchedOtherwise_;
