@@ -68,8 +68,9 @@ class Connection {
   bool isLetGoByPeer(std::size_t end, Entity&) const;
   // Whether a full transfer from the peer may still take away what that end's host adds to the
   // owner's collection: the peer owes one, or has begun to send one that has not ended here, or
-  // the owner is in an adopted tree that the peer has yet to announce, or out of the trees while
-  // the peer has yet to announce one of them.
+  // owes or sends one of a collection above that holds the owner, which sends the owner anew and
+  // then whole; or the owner is in an adopted tree that the peer has yet to announce, or out of
+  // the trees while the peer has yet to announce one of them.
   bool isTransferring(std::size_t end, Entity& owner, Kox::AttributeId collection) const;
   // Whether the peer has yet to announce an adopted tree that the entity is in, or any adopted tree
   // while the entity is out of the trees: its transfer may bind the entity, or drop the way to it.
