@@ -251,7 +251,9 @@ bool Oracle::anyEndAt(Host const& host, Test const& test) const {
 }
 
 bool Oracle::isTransferring(Host const& host, Entity& owner, Kox::AttributeId collection) const {
+  // The initiator's sweep of the acceptor's transfer spares what the initiator changed since.
   return anyEndAt(host, [&](Connection const& connection, std::size_t end) {
+    if (end == connection.initiator()) return connection.awaitsAdoption(end, owner);
     return connection.isTransferring(end, owner, collection);
   });
 }
