@@ -412,11 +412,13 @@ void Oracle::splitOff(Host const& host, Entity& entity, Instance& instance) {
     bool const isEmpty = fillers.promised.empty() && fillers.discardable.empty();
     fact = isEmpty ? facts_.erase(fact) : std::next(fact);
   }
-  // Its fills since the last quiet point go with it: another host's changes to the peer's entity
-  // crossed them all the same, and the crossings are judged under the copy's identity.
+  // Its fills since the last quiet point go with it, and those below it: another host's changes to
+  // the peer's entity crossed them all the same, and the crossings are judged under the copy's
+  // identity.
   for (Fill& fill : fills_) {
-    if (fill.host == host.name() && fill.fact.identity == old)
-      fill.fact.identity = instance.identity;
+    if (fill.host != host.name()) continue;
+    if (fill.fact.identity == old) fill.fact.identity = instance.identity;
+    std::ranges::replace(fill.owners, old, instance.identity);
   }
   // So does a teardown that had begun in it, as when a reactor that the teardown runs changes the
   // copy: what the host filled before the teardown began goes all the same.
