@@ -188,29 +188,14 @@ bool Connection::isTransferring(std::size_t end, Entity& owner, Kox::AttributeId
   End const& here = ends_[end];
   if (!here.link || here.isAborted) return false;
   if (awaitsAdoption(end, owner)) return true;
-  // A pass of the peer's over a collection that holds the owner, or an owner above it, sends that
-  // member again, and a full transfer of it follows.
-  Ptr<Entity> member = &owner;
-  for (Kox::AttributeId passed = collection; member;) {
-    if (passes(end, *member, passed)) return true;
-    passed = member->parentAttrId();
-    member = Kox::NboAttrLog::replicableParent(*member);
-  }
-  return false;
-}
-
-bool Connection::passes(std::size_t end, Entity& owner, Kox::AttributeId collection) const {
-  End const& here = ends_[end];
   Ptr<Adapter> const adapter = here.demuxer->announcedAdapter(owner);
   if (!adapter || here.demuxer->isOwn(adapter->entityId())) return false;
   if (here.arriving.contains({adapter->entityId().value(), collection})) return true;
   // A flow goes through the attributes in ascending order, and passes a collection in full unless
-  // it sends only what changed; one that a full transfer follows passes them all.
+  // it sends only what changed.
   Adapter const* const peer = ends_[1 - end].demuxer->reactor(adapter->entityId());
   Kox::NboAttrLog::FlowOut const* const flow = peer ? peer->flowOut() : nullptr;
-  if (!flow) return false;
-  if (flow->fullTransferFollows()) return true;
-  return (flow->koxDataBits() & Kox::NboAttrLog::FlowOut::noFullPass) == 0 &&
+  return flow && (flow->koxDataBits() & Kox::NboAttrLog::FlowOut::noFullPass) == 0 &&
          flow->attrId() <= collection;
 }
 

@@ -68,9 +68,8 @@ class Connection {
   bool isLetGoByPeer(std::size_t end, Entity&) const;
   // Whether a full transfer from the peer may still take away what that end's host adds to the
   // owner's collection: the peer owes one, or has begun to send one that has not ended here, or
-  // owes or sends one of a collection above that holds the owner, which sends the owner anew and
-  // then whole; or the owner is in an adopted tree that the peer has yet to announce, or out of
-  // the trees while the peer has yet to announce one of them.
+  // the owner is in an adopted tree that the peer has yet to announce, or out of the trees while
+  // the peer has yet to announce one of them.
   bool isTransferring(std::size_t end, Entity& owner, Kox::AttributeId collection) const;
   // Whether the peer has yet to announce an adopted tree that the entity is in, or any adopted tree
   // while the entity is out of the trees: its transfer may bind the entity, or drop the way to it.
@@ -84,9 +83,6 @@ class Connection {
     std::uint64_t writtenUpTo;
   };
   std::optional<Unscanned> unscanned(std::size_t end, Entity& owner) const;
-  // Whether a transfer from the peer passes over that collection of the owner in full, or has begun
-  // to and has not ended here.
-  bool passes(std::size_t end, Entity& owner, Kox::AttributeId collection) const;
   // How many entities that end's link has an adapter for.
   std::size_t adapters(std::size_t end) const { return ends_[end].demuxer->reactorCount(); }
 
