@@ -66,6 +66,7 @@ void Connection::connect() {
   bool const guards = isOneWay_ && world_.random.percent(50);
   open(ends_[0], firstInitiates, guards);
   open(ends_[1], !firstInitiates, guards);
+  oracle_.connected(*this);
 }
 
 void Connection::open(End& end, bool initiates, bool guards) {

@@ -457,6 +457,12 @@ void Oracle::connecting(Connection const& connection) {
   }
 }
 
+void Oracle::connected(Connection const& connection) {
+  std::size_t const acceptor = 1 - connection.initiator();
+  if (connection.publishes(acceptor).empty()) return;
+  republished_.emplace(connection.host(acceptor).name(), connection.host(1 - acceptor).name());
+}
+
 // What the host's trees lead to: their members, what those refer to, and the members of that. An
 // entity that nothing leads to lives as long as the end that named it keeps it, and the copies of
 // one that died there are emptied.
@@ -714,6 +720,14 @@ void Oracle::judgeCrossings() {
     if (fact->second.promised.erase(fill.host) == 0) continue;
     trace("  crossed writes may lose what ", fill.host, " filled: ", describe(fill.fact));
     fact->second.discardable.insert(fill.host);
+  }
+  for (auto const& [acceptor, initiator] : std::exchange(republished_, {})) {
+    for (Fact const& place : touchedPlaces_[initiator]) {
+      auto const fact = facts_.find(place);
+      if (fact == facts_.end() || fact->second.promised.erase(acceptor) == 0) continue;
+      trace("  the initiator's change may cross what ", acceptor, " published: ", describe(place));
+      fact->second.discardable.insert(acceptor);
+    }
   }
   fills_.clear();
   referencesBegun_.clear();

@@ -97,6 +97,9 @@ class Oracle {
 
   // From the connections. Before the links are made, and so before either end adopts.
   void connecting(Connection const&);
+  // The links are made. Where the acceptor publishes, its transfer sends its trees again, which the
+  // initiator's changes of the same places cross and win against.
+  void connected(Connection const&);
   // Around every call into a link, in which a death that no change of a host's caused is the
   // link's doing.
   void linkWorkIs(bool);
@@ -271,6 +274,8 @@ class Oracle {
   // The members whose keys a host notified: its link sends the member again, and a full transfer
   // of it follows, which sends its own members again.
   std::map<std::string, std::set<Identity>> sentAnew_;
+  // Since the last quiet point: the acceptors that published again, each with its initiator.
+  std::set<std::pair<std::string, std::string>> republished_;
   // The entities that a host changed otherwise than by filling one key.
   std::map<std::string, std::set<Identity>> touchedOtherwise_;
   std::vector<Fill> fills_;
