@@ -182,6 +182,8 @@ void Oracle::changed(Host const& host, Entity& owner, Keys const& before, Keys c
     // The members below went out of the host's trees with it, and what they hold with them, even
     // where a teardown takes them apart before the member dies.
     touchedPlaces_[host.name()].insert({instance->identity, key});
+    Instance const* const removed = holderOf(host, key, died);
+    crossRepublished(host, {instance->identity, key}, removed ? removed->identity : 0);
     if (Instance* const member = holderOf(host, key, died)) {
       takenOut_[host.name()].insert(member->identity);
       takeOut(host, *static_cast<Entity const*>(key.holder), *member);
@@ -205,6 +207,7 @@ void Oracle::changed(Host const& host, Entity& owner, Keys const& before, Keys c
                                                         held ? held->identity : 0};
     bool const isExposed = isTransferring(host, owner, key.collection);
     touchedPlaces_[host.name()].insert({instance->identity, key});
+    crossRepublished(host, {instance->identity, key}, 0);
     fills_.push_back({.fact = {instance->identity, key},
                       .host = host.name(),
                       .owners = way,
@@ -235,10 +238,9 @@ void Oracle::keyNotified(Host const& host, Entity& owner, Key const& key) {
   touchedPlaces_[host.name()].insert({instance->identity, key});
   Keys const keys = keysOf(owner);
   auto const found = keys.find(key);
-  if (found == keys.end()) return;
-  if (Instance const* const member = holderOf(host, *found, {})) {
-    sentAnew_[host.name()].insert(member->identity);
-  }
+  Instance const* const member = found == keys.end() ? nullptr : holderOf(host, *found, {});
+  crossRepublished(host, {instance->identity, key}, member ? member->identity : 0);
+  if (member) sentAnew_[host.name()].insert(member->identity);
 }
 
 template <class Test>
@@ -453,6 +455,35 @@ void Oracle::connecting(Connection const& connection) {
       if (fillers.promised.erase(adopter.name()) == 0) continue;
       fillers.discardable.insert(adopter.name());
       trace("  adopt may discard what ", adopter.name(), " filled: ", describe(fact));
+    }
+  }
+}
+
+// The initiator changed the place, which an acceptor that published to it again in this window
+// is sending anew, or took out or sent anew the member that the place held, with all below it:
+// the initiator's change wins there.
+void Oracle::crossRepublished(Host const& initiator, Fact const& place, Identity member) {
+  auto const forgive = [&](std::string const& acceptor, auto fact) {
+    if (fact == facts_.end() || fact->second.promised.erase(acceptor) == 0) return;
+    trace("  the initiator's change may cross what ", acceptor,
+          " published: ", describe(fact->first));
+    fact->second.discardable.insert(acceptor);
+  };
+  for (auto const& [acceptor, other] : republished_) {
+    if (other != initiator.name()) continue;
+    forgive(acceptor, facts_.find(place));
+    if (member == 0) continue;
+    Host const& host =
+        *std::ranges::find_if(hosts_, [&](Host const& it) { return it.name() == acceptor; });
+    for (auto const& [entity, instance] : instances_[&host]) {
+      if (instance.identity != member) continue;
+      for (Ptr<Entity> const& below : Kox::NboAttrLog::subtree(const_cast<Entity&>(*entity))) {
+        Instance const* const held = find(host, *below);
+        if (!held) continue;
+        auto fact = facts_.lower_bound({held->identity, {}});
+        while (fact != facts_.end() && fact->first.identity == held->identity)
+          forgive(acceptor, fact++);
+      }
     }
   }
 }
@@ -721,14 +752,7 @@ void Oracle::judgeCrossings() {
     trace("  crossed writes may lose what ", fill.host, " filled: ", describe(fill.fact));
     fact->second.discardable.insert(fill.host);
   }
-  for (auto const& [acceptor, initiator] : std::exchange(republished_, {})) {
-    for (Fact const& place : touchedPlaces_[initiator]) {
-      auto const fact = facts_.find(place);
-      if (fact == facts_.end() || fact->second.promised.erase(acceptor) == 0) continue;
-      trace("  the initiator's change may cross what ", acceptor, " published: ", describe(place));
-      fact->second.discardable.insert(acceptor);
-    }
-  }
+  republished_.clear();
   fills_.clear();
   referencesBegun_.clear();
   unscanned_.clear();

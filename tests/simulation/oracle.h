@@ -243,6 +243,7 @@ class Oracle {
   // Whether the host accepts a link: where writes cross, the initiator's change wins.
   bool accepts(Host const&) const;
   bool isCrossed(Fill const&) const;
+  void crossRepublished(Host const& initiator, Fact const& place, Identity member);
   bool mayBeLost(Fill const&);
   void judgeCrossings();
   // The members of the host's trees, by identity.
