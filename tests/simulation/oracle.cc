@@ -469,8 +469,9 @@ void Oracle::crossRepublished(Host const& initiator, Fact const& place, Identity
           " published: ", describe(fact->first));
     fact->second.discardable.insert(acceptor);
   };
-  for (auto const& [acceptor, other] : republished_) {
-    if (other != initiator.name()) continue;
+  for (auto const& republished : republished_) {
+    std::string const& acceptor = republished.first;
+    if (republished.second != initiator.name()) continue;
     forgive(acceptor, facts_.find(place));
     if (member == 0) continue;
     Host const& host =
