@@ -182,9 +182,9 @@ void Oracle::changed(Host const& host, Entity& owner, Keys const& before, Keys c
     // The members below went out of the host's trees with it, and what they hold with them, even
     // where a teardown takes them apart before the member dies.
     touchedPlaces_[host.name()].insert({instance->identity, key});
-    Instance const* const removed = holderOf(host, key, died);
-    crossRepublished(host, {instance->identity, key}, removed ? removed->identity : 0);
-    if (Instance* const member = holderOf(host, key, died)) {
+    Instance* const member = holderOf(host, key, died);
+    crossRepublished(host, {instance->identity, key}, member ? member->identity : 0);
+    if (member) {
       takenOut_[host.name()].insert(member->identity);
       takeOut(host, *static_cast<Entity const*>(key.holder), *member);
       takeOutBelow(host, *static_cast<Entity const*>(key.holder));
@@ -724,7 +724,7 @@ bool Oracle::isCrossed(Fill const& fill) const {
 // that key: the initiator's change wins.
 bool Oracle::mayBeLost(Fill const& fill) {
   if (!fill.byAcceptor) return false;
-  bool const isCrossed = this->isCrossed(fill);
+  bool const crossed = isCrossed(fill);
   // Both filled that key, and neither changed anything else of its owner.
   auto const isCalm = [&](std::string const& name) {
     std::set<Identity> const& others = touchedOtherwise_[name];
@@ -742,7 +742,7 @@ bool Oracle::mayBeLost(Fill const& fill) {
            isStillPromised(other);
   });
   bool const isPromised = isShared && fill.isUnderRoot && !fill.isUndone;
-  return isCrossed && !isPromised;
+  return crossed && !isPromised;
 }
 
 void Oracle::judgeCrossings() {
