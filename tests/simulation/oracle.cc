@@ -422,6 +422,21 @@ void Oracle::splitOff(Host const& host, Entity& entity, Instance& instance) {
     if (fill.fact.identity == old) fill.fact.identity = instance.identity;
     std::ranges::replace(fill.owners, old, instance.identity);
   }
+  // And what the other hosts did to the peer's entity before the split crosses what the host fills
+  // in the copy afterwards, as it may not have heard of it yet: the copy still held what it held.
+  for (auto* const byHost : {&takenOut_, &sentAnew_, &touched_}) {
+    for (auto& [other, identities] : *byHost) {
+      if (other != host.name() && identities.contains(old)) identities.insert(instance.identity);
+    }
+  }
+  for (auto& [other, places] : touchedPlaces_) {
+    std::vector<Fact> inherited;
+    for (auto place = places.lower_bound({old, {}});
+         place != places.end() && place->identity == old; ++place) {
+      if (other != host.name()) inherited.push_back({instance.identity, place->key});
+    }
+    places.insert(inherited.begin(), inherited.end());
+  }
   // So does a teardown that had begun in it, as when a reactor that the teardown runs changes the
   // copy: what the host filled before the teardown began goes all the same.
   if (auto const drifting = adrift_.find(old); drifting != adrift_.end()) {
