@@ -1,6 +1,8 @@
 #pragma once
 
 #include <optional>
+#include <set>
+#include <string>
 
 #include "kox/attrlog/message.h"
 #include "kox/collections/hash_map.h"
@@ -53,6 +55,15 @@ class FlowIn : public PtrInterface {
     return passedOver_.value_or(0);
   }
 
+  // The keys of the arriving collection that the peer's additions have decided, where the link took
+  // out a member of this end's for them: the end of the transfer leaves them. A reactor may have
+  // put a member back each time, more often than the link undoes; that one stands, and this end
+  // sends it as its own change, made after the addition, which the peer takes.
+  bool keeps(AttributeId aid, std::string const& key) const {
+    return aid == aid_ && kept_.contains(key);
+  }
+  void keep(std::string key) { kept_.insert(std::move(key)); }
+
   // Whether more of that attribute is still to come.
   bool isArriving(AttributeId aid) const {
     return aid == aid_ && !handlingTransaction_ && (!iter_ || iter_->position() != 0) &&
@@ -67,6 +78,7 @@ class FlowIn : public PtrInterface {
   bool handlingTransaction_ = false;
   std::optional<String8::Iterator> iter_;
   std::optional<std::uint32_t> passedOver_;
+  std::set<std::string> kept_;
   Ptr<FlowIn> fwkHmNext_;
 };
 

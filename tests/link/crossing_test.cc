@@ -1054,9 +1054,19 @@ TEST(AnsweredUnknown, AMemberThatTheInitiatorAddsAgainStandsAgainstTheAcceptorsA
 // The initiator's first transfer into a tree that the acceptor adopted replaces node 1, which names
 // another test there. Each time node 1 leaves, the acceptor's reactor puts one of its own back, as
 // many times as the case says, while the initiator's pass over the nodes arrives, whose end sweeps
-// what a reactor put under the key: the initiator's node stands at both ends, not an empty key.
-TEST(PassIntoAnAdoptedTree, TheInitiatorsNodeStandsAgainstAReactorThatPutsOneBackEachTime) {
-  for (int const putsBack : {1, 2, 3}) {
+// what a reactor put under the key. The link takes out the adopted node and 16 that the reactor
+// puts back, and the initiator's node stands at both ends; the 17th that the reactor puts back has
+// the last word, made after the initiator's, and stands at both ends. Never an empty key.
+TEST(PassIntoAnAdoptedTree, ANodeStandsAtBothAgainstAReactorThatPutsOneBackEachTime) {
+  struct Case {
+    int putsBack;
+    char const* path;
+    int notPutBack;  // The reactor was not asked again for these.
+  };
+  for (auto const& [putsBack, path, notPutBack] :
+       {Case{1, "the initiator's", 0}, Case{3, "the initiator's", 0},
+        Case{16, "the initiator's", 0}, Case{17, "put back", 0}, Case{18, "put back", 1},
+        Case{40, "put back", 23}}) {
     SCOPED_TRACE(putsBack);
     Ends ends;
     ends.lab->suiteIs("all")->nodeIs(1, ends.lab->testIs("one"))->pathIs("the initiator's");
@@ -1075,9 +1085,11 @@ TEST(PassIntoAnAdoptedTree, TheInitiatorsNodeStandsAgainstAReactorThatPutsOneBac
 
     ends.reconnect(older);
     EXPECT_EQ(ends.settle(), "");
-    EXPECT_EQ(left, 0);
-    auto const node = ends.lab->suite("all")->node(1);
-    EXPECT_EQ(node ? std::string(node->path().view()) : "no node", "the initiator's");
+    EXPECT_EQ(left, notPutBack);
+    for (auto const& end : {ends.lab, ends.copy()}) {
+      auto const node = end->suite("all")->node(1);
+      EXPECT_EQ(node ? std::string(node->path().view()) : "no node", path);
+    }
     refiller->notifierIs(nullptr);
   }
 }

@@ -202,6 +202,11 @@ void takeMember(StreamAdapterOf<T>& adapter, Inbound& message) {
          ++removal) {
       removeKey<Row>(adapter, owner, key);
     }
+    // The pass has decided the key, and its end leaves it: one that the reactor puts back more
+    // often has the last word, a change made after the addition, which the initiator takes.
+    if (adapter.handlingFlowInFor(Row::id)) {
+      demuxer->flowIn(adapter.entityId())->keep(placeKey(key));
+    }
   };
   // The acceptor's own member under the key, which the initiator has not heard of, crossed the
   // initiator's: it gives way to a new member, which has the initiator's values.
@@ -307,8 +312,12 @@ void markAll(StreamAdapterOf<T>& adapter, T& entity) {
 // Removes what the peer's transfer did not announce.
 template <class Row, class T>
 void sweep(StreamAdapterOf<T>& adapter, T& entity) {
+  Kox::NboAttrLog::Demuxer* const demuxer = adapter.streamDemuxer();
+  Kox::Ptr<Kox::NboAttrLog::FlowIn> const arriving =
+      demuxer ? demuxer->flowIn(adapter.entityId()) : nullptr;
   auto const isStale = [&](auto const& key, auto& member) {
     if (crossesOwn<Row>(adapter, key)) return false;
+    if (arriving && arriving->keeps(Row::id, placeKey(key))) return false;
     if constexpr (Row::kind == Kind::entries) {
       return member.koxMarkedForDeletion();
     } else {
