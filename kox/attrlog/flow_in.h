@@ -1,7 +1,7 @@
 #pragma once
 
+#include <map>
 #include <optional>
-#include <set>
 #include <string>
 
 #include "kox/attrlog/message.h"
@@ -55,14 +55,17 @@ class FlowIn : public PtrInterface {
     return passedOver_.value_or(0);
   }
 
-  // The keys of the arriving collection that the peer's additions have decided, where the link took
-  // out a member of this end's for them: the end of the transfer leaves them. A reactor may have
-  // put a member back each time, more often than the link undoes; that one stands, and this end
-  // sends it as its own change, made after the addition, which the peer takes.
-  bool keeps(AttributeId aid, std::string const& key) const {
-    return aid == aid_ && kept_.contains(key);
+  // The members of this end's that stand under keys of the arriving collection where the peer's
+  // additions took out a member of this end's: a reactor put one back each time, more often than
+  // the link undoes. The end of the transfer leaves such a member while it is still under its key;
+  // this end sends it as its own change, made after the addition, which the peer takes.
+  bool keeps(AttributeId aid, std::string const& key, PtrInterface const* member) const {
+    auto const found = kept_.find(key);
+    return aid == aid_ && found != kept_.end() && found->second.ptr() == member;
   }
-  void keep(std::string key) { kept_.insert(std::move(key)); }
+  void keep(std::string key, Ptr<PtrInterface const> member) {
+    kept_.insert_or_assign(std::move(key), std::move(member));
+  }
 
   // Whether more of that attribute is still to come.
   bool isArriving(AttributeId aid) const {
@@ -78,7 +81,7 @@ class FlowIn : public PtrInterface {
   bool handlingTransaction_ = false;
   std::optional<String8::Iterator> iter_;
   std::optional<std::uint32_t> passedOver_;
-  std::set<std::string> kept_;
+  std::map<std::string, Ptr<PtrInterface const>> kept_;
   Ptr<FlowIn> fwkHmNext_;
 };
 

@@ -1094,6 +1094,46 @@ TEST(PassIntoAnAdoptedTree, ANodeStandsAtBothAgainstAReactorThatPutsOneBackEachT
   }
 }
 
+// As above, with no reactor or with one that puts a node back 17 times: once the pass has taken
+// node 1, and before its end marker, the acceptor's host replaces node 1 with one of its own. That
+// is a member added while the initiator's transfer of the nodes is on its way, whose end removes
+// it at both ends, as it would under a key that the pass had not taken from the acceptor.
+TEST(PassIntoAnAdoptedTree, ANodeThatTheHostAddsAfterThePassTookTheKeyIsSwept) {
+  for (int const putsBack : {0, 17}) {
+    SCOPED_TRACE(putsBack);
+    Ends ends;
+    ends.lab->suiteIs("all")->nodeIs(1, ends.lab->testIs("one"))->pathIs("the initiator's");
+    ends.lab->suite("all")->nodeIs(2, ends.lab->test("one"));
+    auto const older = ends.cycles.keep(Zorva::dirFactory("lab"));
+    auto const suite = older->suiteIs("all");
+    Ptr<Zorva::Test> const theirs = older->testIs("two");
+    suite->nodeIs(1, theirs)->pathIs("the acceptor's");
+    Journal journal;
+    auto const refiller = watchWeakly<Zorva::Suite>(suite, journal);
+    int left = putsBack;
+    refiller->reaction = [&] {
+      if (suite->node(1) || left == 0) return;
+      --left;
+      suite->nodeIs(1, theirs)->pathIs("put back");
+    };
+
+    ends.reconnect(older);
+    // Node 2 comes last, and the end marker of the pass after it.
+    std::vector<Frame> const frames = Fuzz::framesOf(taken(*ends.source));
+    std::size_t at = 0;
+    for (; at < frames.size() && !suite->node(2); ++at) tell(*ends.mirror, frames[at]);
+    ASSERT_LT(at, frames.size());
+    ASSERT_EQ(frames[at].number, Kox::NboAttrLog::Message::marker);
+    ASSERT_EQ(left, 0);
+    suite->nodeDel(1);
+    suite->nodeIs(1, theirs)->pathIs("the acceptor's host's, late");
+    for (; at < frames.size(); ++at) tell(*ends.mirror, frames[at]);
+    EXPECT_EQ(ends.settle(), "");
+    for (auto const& end : {ends.lab, ends.copy()}) EXPECT_FALSE(end->suite("all")->node(1));
+    refiller->notifierIs(nullptr);
+  }
+}
+
 // The acceptor adopts an empty `lab`, and its host adds a run 20 of its own while the initiator's
 // first transfer of "one" brings that test's runs, so that the run waits for the pass to end. The
 // initiator's run 20 takes it out, and the reactor puts one back, which the end of the pass would

@@ -202,10 +202,11 @@ void takeMember(StreamAdapterOf<T>& adapter, Inbound& message) {
          ++removal) {
       removeKey<Row>(adapter, owner, key);
     }
-    // The pass has decided the key, and its end leaves it: one that the reactor puts back more
-    // often has the last word, a change made after the addition, which the initiator takes.
+    // One that the reactor puts back more often has the last word, a change made after the
+    // addition, which the initiator takes: the end of the pass leaves it, but not what the host
+    // puts under the key later.
     if (adapter.handlingFlowInFor(Row::id)) {
-      demuxer->flowIn(adapter.entityId())->keep(placeKey(key));
+      demuxer->flowIn(adapter.entityId())->keep(placeKey(key), (owner.*Row::map)()[key]);
     }
   };
   // The acceptor's own member under the key, which the initiator has not heard of, crossed the
@@ -317,7 +318,7 @@ void sweep(StreamAdapterOf<T>& adapter, T& entity) {
       demuxer ? demuxer->flowIn(adapter.entityId()) : nullptr;
   auto const isStale = [&](auto const& key, auto& member) {
     if (crossesOwn<Row>(adapter, key)) return false;
-    if (arriving && arriving->keeps(Row::id, placeKey(key))) return false;
+    if (arriving && arriving->keeps(Row::id, placeKey(key), &member)) return false;
     if constexpr (Row::kind == Kind::entries) {
       return member.koxMarkedForDeletion();
     } else {
