@@ -58,7 +58,8 @@ class FlowIn : public PtrInterface {
   // The members of this end's that stand under keys of the arriving collection where the peer's
   // additions took out a member of this end's: a reactor put one back each time, more often than
   // the link undoes. The end of the transfer leaves such a member while it is still under its key;
-  // this end sends it as its own change, made after the addition, which the peer takes.
+  // this end sends it as its own change, made after the addition, which the peer takes. A key
+  // noted with no member keeps nothing.
   bool keeps(AttributeId aid, std::string const& key, PtrInterface const* member) const {
     auto const found = kept_.find(key);
     return aid == aid_ && found != kept_.end() && found->second.ptr() == member;

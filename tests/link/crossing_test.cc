@@ -1051,12 +1051,41 @@ TEST(AnsweredUnknown, AMemberThatTheInitiatorAddsAgainStandsAgainstTheAcceptorsA
   }
 }
 
-// The initiator's first transfer into a tree that the acceptor adopted replaces node 1, which names
-// another test there. Each time node 1 leaves, the acceptor's reactor puts one of its own back, as
-// many times as the case says, while the initiator's pass over the nodes arrives, whose end sweeps
-// what a reactor put under the key. The link takes out the adopted node and 16 that the reactor
-// puts back, and the initiator's node stands at both ends; the 17th that the reactor puts back has
-// the last word, made after the initiator's, and stands at both ends. Never an empty key.
+// The initiator's `lab` has node 1 of its suite name "one". The acceptor is to adopt an older `lab`
+// whose node 1 names another test, and whose reactor puts a node of its own back under that key,
+// as many times as `left` says, each time node 1 leaves.
+struct RefilledNode {
+  explicit RefilledNode(int putsBack) : left(putsBack) {
+    ends.lab->suiteIs("all")->nodeIs(1, ends.lab->testIs("one"))->pathIs("the initiator's");
+    suite->nodeIs(1, theirs)->pathIs("the acceptor's");
+    refiller->reaction = [this] {
+      if (suite->node(1) || left == 0) return;
+      --left;
+      suite->nodeIs(1, theirs)->pathIs("put back");
+    };
+  }
+  ~RefilledNode() { refiller->notifierIs(nullptr); }
+
+  // Node 1 at that end, by its path.
+  static std::string pathAt(Ptr<Zorva::Dir> const& end) {
+    auto const node = end->suite("all")->node(1);
+    return node ? std::string(node->path().view()) : "no node";
+  }
+
+  Ends ends;
+  Ptr<Zorva::Dir> const older = ends.cycles.keep(Zorva::dirFactory("lab"));
+  Ptr<Zorva::Suite> const suite = older->suiteIs("all");
+  Ptr<Zorva::Test> const theirs = older->testIs("two");
+  Journal journal;
+  Ptr<Recorder<Zorva::Suite>> const refiller = watchWeakly<Zorva::Suite>(suite, journal);
+  int left;
+};
+
+// The initiator's first transfer into the adopted tree replaces node 1, while the acceptor's
+// reactor puts one back each time, and the initiator's pass over the nodes arrives, whose end
+// sweeps what a reactor put under the key. The link takes out the adopted node and 16 that the
+// reactor puts back, and the initiator's node stands at both ends; the 17th that the reactor puts
+// back has the last word, made after the initiator's, and stands at both ends. Never an empty key.
 TEST(PassIntoAnAdoptedTree, ANodeStandsAtBothAgainstAReactorThatPutsOneBackEachTime) {
   struct Case {
     int putsBack;
@@ -1068,29 +1097,13 @@ TEST(PassIntoAnAdoptedTree, ANodeStandsAtBothAgainstAReactorThatPutsOneBackEachT
         Case{16, "the initiator's", 0}, Case{17, "put back", 0}, Case{18, "put back", 1},
         Case{40, "put back", 23}}) {
     SCOPED_TRACE(putsBack);
-    Ends ends;
-    ends.lab->suiteIs("all")->nodeIs(1, ends.lab->testIs("one"))->pathIs("the initiator's");
-    auto const older = ends.cycles.keep(Zorva::dirFactory("lab"));
-    auto const suite = older->suiteIs("all");
-    Ptr<Zorva::Test> const theirs = older->testIs("two");
-    suite->nodeIs(1, theirs)->pathIs("the acceptor's");
-    Journal journal;
-    auto const refiller = watchWeakly<Zorva::Suite>(suite, journal);
-    int left = putsBack;
-    refiller->reaction = [&] {
-      if (suite->node(1) || left == 0) return;
-      --left;
-      suite->nodeIs(1, theirs)->pathIs("put back");
-    };
-
-    ends.reconnect(older);
-    EXPECT_EQ(ends.settle(), "");
-    EXPECT_EQ(left, notPutBack);
-    for (auto const& end : {ends.lab, ends.copy()}) {
-      auto const node = end->suite("all")->node(1);
-      EXPECT_EQ(node ? std::string(node->path().view()) : "no node", path);
+    RefilledNode refilled(putsBack);
+    refilled.ends.reconnect(refilled.older);
+    EXPECT_EQ(refilled.ends.settle(), "");
+    EXPECT_EQ(refilled.left, notPutBack);
+    for (auto const& end : {refilled.ends.lab, refilled.ends.copy()}) {
+      EXPECT_EQ(RefilledNode::pathAt(end), path);
     }
-    refiller->notifierIs(nullptr);
   }
 }
 
@@ -1101,36 +1114,22 @@ TEST(PassIntoAnAdoptedTree, ANodeStandsAtBothAgainstAReactorThatPutsOneBackEachT
 TEST(PassIntoAnAdoptedTree, ANodeThatTheHostAddsAfterThePassTookTheKeyIsSwept) {
   for (int const putsBack : {0, 17}) {
     SCOPED_TRACE(putsBack);
-    Ends ends;
-    ends.lab->suiteIs("all")->nodeIs(1, ends.lab->testIs("one"))->pathIs("the initiator's");
+    RefilledNode refilled(putsBack);
+    Ends& ends = refilled.ends;
     ends.lab->suite("all")->nodeIs(2, ends.lab->test("one"));
-    auto const older = ends.cycles.keep(Zorva::dirFactory("lab"));
-    auto const suite = older->suiteIs("all");
-    Ptr<Zorva::Test> const theirs = older->testIs("two");
-    suite->nodeIs(1, theirs)->pathIs("the acceptor's");
-    Journal journal;
-    auto const refiller = watchWeakly<Zorva::Suite>(suite, journal);
-    int left = putsBack;
-    refiller->reaction = [&] {
-      if (suite->node(1) || left == 0) return;
-      --left;
-      suite->nodeIs(1, theirs)->pathIs("put back");
-    };
-
-    ends.reconnect(older);
+    ends.reconnect(refilled.older);
     // Node 2 comes last, and the end marker of the pass after it.
     std::vector<Frame> const frames = Fuzz::framesOf(taken(*ends.source));
     std::size_t at = 0;
-    for (; at < frames.size() && !suite->node(2); ++at) tell(*ends.mirror, frames[at]);
+    for (; at < frames.size() && !refilled.suite->node(2); ++at) tell(*ends.mirror, frames[at]);
     ASSERT_LT(at, frames.size());
     ASSERT_EQ(frames[at].number, Kox::NboAttrLog::Message::marker);
-    ASSERT_EQ(left, 0);
-    suite->nodeDel(1);
-    suite->nodeIs(1, theirs)->pathIs("the acceptor's host's, late");
+    ASSERT_EQ(refilled.left, 0);
+    refilled.suite->nodeDel(1);
+    refilled.suite->nodeIs(1, refilled.theirs)->pathIs("the acceptor's host's, late");
     for (; at < frames.size(); ++at) tell(*ends.mirror, frames[at]);
     EXPECT_EQ(ends.settle(), "");
-    for (auto const& end : {ends.lab, ends.copy()}) EXPECT_FALSE(end->suite("all")->node(1));
-    refiller->notifierIs(nullptr);
+    for (auto const& end : {ends.lab, ends.copy()}) EXPECT_EQ(RefilledNode::pathAt(end), "no node");
   }
 }
 
